@@ -1,0 +1,24 @@
+#include "color.h"
+
+#include <algorithm>
+
+namespace {
+
+ColorValue Clamped(ChannelValue value)
+{
+    return static_cast<ColorValue>(std::clamp(value, kChannelMin, kChannelMax));
+}
+
+} // namespace
+
+ColorValue MixColor(ChannelValue red, ChannelValue green, ChannelValue blue)
+{
+    return Clamped(red) + 256u * Clamped(green) + 65536u * Clamped(blue);
+}
+
+std::string ChannelCaption(std::string_view prefix, ChannelValue value)
+{
+    std::string caption(prefix);
+    caption += std::to_string(Clamped(value));
+    return caption;
+}

@@ -1,0 +1,49 @@
+#include <QProcess>
+#include <QTest>
+
+// The built program as a process: what it does where it cannot open a window.
+class tst_Program : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void noDisplay_data();
+    void noDisplay();
+};
+
+void tst_Program::noDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no arguments") << QStringList{};
+    // Were Qt's options honoured, this would open an invisible window and never end.
+    QTest::newRow("Qt's -platform is not honoured") << QStringList{QStringLiteral("-platform"),
+                                                                  QStringLiteral("offscreen")};
+    QTest::newRow("stray arguments") << QStringList{QStringLiteral("--help"), QStringLiteral("-stylesheet"),
+                                                    QStringLiteral("/nonexistent.qss")};
+}
+
+void tst_Program::noDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+        environment.remove(QString::fromLatin1(name));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(PROGRAM), arguments);
+    QVERIFY(program.waitForStarted());
+    if (!program.waitForFinished(10000)) {
+        program.kill();
+        program.waitForFinished();
+        QFAIL("the program did not end without a display");
+    }
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY(program.exitCode() != 0);
+    const QList<QByteArray> lines = program.readAllStandardError().trimmed().split('\n');
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.front().contains("display"), lines.front().constData());
+    QVERIFY(program.readAllStandardOutput().isEmpty());
+}
+
+QTEST_APPLESS_MAIN(tst_Program)
+#include "tst_program.moc"

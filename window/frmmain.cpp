@@ -1,0 +1,191 @@
+#include "frmmain.h"
+
+#include "color.h"
+#include "design.h"
+#include "hscrollbar.h"
+#include "toolkit.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace {
+
+QString ToQString(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+Qt::WindowFlags FrameFlags(const FormDesign &form)
+{
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                            | Qt::WindowCloseButtonHint;
+    if (form.minButton)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (form.maxButton)
+        flags |= Qt::WindowMaximizeButtonHint;
+    if (!form.resizable)
+        flags |= Qt::MSWindowsFixedSizeDialogHint;
+    return flags;
+}
+
+QWidget *CreateControl(const ControlDesign &design, QWidget &form)
+{
+    QWidget *control = nullptr;
+    switch (design.kind) {
+    case ControlKind::TextBox: {
+        auto *box = new QLineEdit(ToQString(design.text), &form);
+        box->setMaxLength(std::numeric_limits<int>::max());
+        control = box;
+        break;
+    }
+    case ControlKind::PushButton:
+        control = new QPushButton(ToQString(design.text), &form);
+        break;
+    case ControlKind::HScrollBar: {
+        auto *bar = new HScrollBar(&form);
+        bar->setRange(design.scroll->min, design.scroll->max);
+        bar->setSingleStep(design.scroll->smallChange);
+        bar->setPageStep(design.scroll->largeChange);
+        bar->setValue(design.scroll->value);
+        control = bar;
+        break;
+    }
+    case ControlKind::Label: {
+        auto *label = new QLabel(ToQString(design.text), &form);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        control = label;
+        break;
+    }
+    }
+    control->setObjectName(ToQString(design.name));
+    control->setGeometry(TwipsToPixels(design.twips, form));
+    // The form's background is the form's alone: the controls keep the platform's window
+    // colour, which styles shade their frames from.
+    QPalette palette = control->palette();
+    palette.setBrush(QPalette::Window, QApplication::palette(control).window());
+    control->setPalette(palette);
+    if (design.foreground)
+        SetForeground(*control, *design.foreground);
+    if (design.background) {
+        SetBackground(*control, *design.background);
+        control->setAutoFillBackground(true);
+    }
+    if (design.font)
+        control->setFont(ToQFont(*design.font));
+    if (!design.accessibleName.empty())
+        control->setAccessibleName(ToQString(design.accessibleName));
+    return control;
+}
+
+} // namespace
+
+frmMain::frmMain(QWidget *parent)
+    : QWidget(parent, FrameFlags(kMixerDesign))
+{
+    setObjectName(ToQString(kMixerDesign.name));
+    setWindowTitle(ToQString(kMixerDesign.caption));
+    SetBackground(*this, kMixerDesign.background);
+    setAutoFillBackground(true);
+
+    std::vector<std::pair<int, QWidget *>> tabOrder;
+    for (const ControlDesign &design : kMixerDesign.controls) {
+        QWidget *created = CreateControl(design, *this);
+        if (created->focusPolicy() & Qt::TabFocus)
+            tabOrder.emplace_back(design.tabIndex, created);
+    }
+    std::ranges::sort(tabOrder, {}, &std::pair<int, QWidget *>::first);
+    for (std::size_t i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
+    tabOrder.front().second->setFocus();
+
+    txtColor = control<QLineEdit>("txtColor");
+    cmdExit = control<QPushButton>("cmdExit");
+    HScroll3 = control<HScrollBar>("HScroll3");
+    HScroll2 = control<HScrollBar>("HScroll2");
+    HScroll1 = control<HScrollBar>("HScroll1");
+    lblBlue = control<QLabel>("lblBlue");
+    lblGreen = control<QLabel>("lblGreen");
+    lblRed = control<QLabel>("lblRed");
+
+    connect(HScroll1, &HScrollBar::Change, this, &frmMain::HScroll1_Change);
+    connect(HScroll1, &HScrollBar::Scroll, this, &frmMain::HScroll1_Scroll);
+    connect(HScroll2, &HScrollBar::Change, this, &frmMain::HScroll2_Change);
+    connect(HScroll2, &HScrollBar::Scroll, this, &frmMain::HScroll2_Scroll);
+    connect(HScroll3, &HScrollBar::Change, this, &frmMain::HScroll3_Change);
+    connect(HScroll3, &HScrollBar::Scroll, this, &frmMain::HScroll3_Scroll);
+    connect(cmdExit, &QPushButton::clicked, this, &frmMain::cmdExit_Click);
+
+    QRect client = TwipsToPixels(kMixerDesign.twips, *this);
+    client.translate(screen()->geometry().topLeft());
+    setGeometry(client);
+    if (!kMixerDesign.resizable)
+        setFixedSize(client.size());
+    if (!kMixerDesign.showInTaskbar)
+        KeepOutOfTaskbar(*this);
+}
+
+template <typename Control>
+Control *frmMain::control(const char *name) const
+{
+    auto *found = findChild<Control *>(QLatin1StringView(name), Qt::FindDirectChildrenOnly);
+    Q_ASSERT(found);
+    return found;
+}
+
+void frmMain::DoColor()
+{
+    const auto red = static_cast<ChannelValue>(HScroll1->value());
+    const auto green = static_cast<ChannelValue>(HScroll2->value());
+    const auto blue = static_cast<ChannelValue>(HScroll3->value());
+    SetBackground(*txtColor, MixColor(red, green, blue));
+    lblRed->setText(QString::fromStdString(ChannelCaption(kRedPrefix, red)));
+    lblGreen->setText(QString::fromStdString(ChannelCaption(kGreenPrefix, green)));
+    lblBlue->setText(QString::fromStdString(ChannelCaption(kBluePrefix, blue)));
+}
+
+void frmMain::cmdExit_Click()
+{
+    // Unload: nothing the controls still have queued reaches this window's procedures.
+    for (QObject *child : children())
+        child->disconnect(this);
+    close();
+    QCoreApplication::exit(0);
+}
+
+void frmMain::HScroll1_Change()
+{
+    HScroll1_Scroll();
+}
+
+void frmMain::HScroll1_Scroll()
+{
+    DoColor();
+}
+
+void frmMain::HScroll2_Change()
+{
+    HScroll2_Scroll();
+}
+
+void frmMain::HScroll2_Scroll()
+{
+    DoColor();
+}
+
+void frmMain::HScroll3_Change()
+{
+    HScroll3_Scroll();
+}
+
+void frmMain::HScroll3_Scroll()
+{
+    DoColor();
+}

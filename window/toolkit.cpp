@@ -1,0 +1,107 @@
+#include "toolkit.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+#include <QPaintDevice>
+#include <QPalette>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include <xcb/xcb.h>
+
+namespace {
+
+struct SystemColor {
+    int index;
+    QPalette::ColorRole role;
+};
+
+// The system colours the design refers to, by index, with the palette role that plays that
+// part on this platform.
+constexpr SystemColor kSystemColors[] = {
+    {8, QPalette::WindowText},  // window text
+    {18, QPalette::ButtonText}, // button text
+};
+
+} // namespace
+
+int TwipsToPixels(int twips, qreal dpi)
+{
+    return static_cast<int>(std::lround(twips * dpi / 1440.0));
+}
+
+QRect TwipsToPixels(const TwipRect &twips, const QPaintDevice &device)
+{
+    const qreal dpiX = device.logicalDpiX();
+    const qreal dpiY = device.logicalDpiY();
+    return {TwipsToPixels(twips.left, dpiX), TwipsToPixels(twips.top, dpiY), TwipsToPixels(twips.width, dpiX),
+            TwipsToPixels(twips.height, dpiY)};
+}
+
+QColor ToQColor(ColorValue color)
+{
+    if (!IsSystemColor(color))
+        return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+    const int index = SystemColorIndex(color);
+    const auto *found = std::find_if(std::begin(kSystemColors), std::end(kSystemColors),
+                                     [index](const SystemColor &system) { return system.index == index; });
+    if (found == std::end(kSystemColors))
+        return Qt::black;
+    return QApplication::palette().color(QPalette::Active, found->role);
+}
+
+void SetBackground(QWidget &widget, ColorValue color)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(widget.backgroundRole(), ToQColor(color));
+    widget.setPalette(palette);
+}
+
+void SetForeground(QWidget &widget, ColorValue color)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(widget.foregroundRole(), ToQColor(color));
+    widget.setPalette(palette);
+}
+
+QFont ToQFont(const FontDesign &design)
+{
+    const QString face = QString::fromUtf8(design.face.data(), qsizetype(design.face.size()));
+    // Faces drawn to the same widths, best first: Liberation Sans and Arimo share Arial's metrics.
+    if (QFont::substitutes(face).isEmpty())
+        QFont::insertSubstitutions(face, {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
+                                          QStringLiteral("Arimo"), QStringLiteral("Arial"),
+                                          QStringLiteral("DejaVu Sans")});
+    QFont font(face);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(design.points);
+    font.setBold(design.bold);
+    return font;
+}
+
+void KeepOutOfTaskbar(QWidget &window)
+{
+    // The offscreen platform answers to the X11 interface too, without a connection.
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return;
+    const auto atom = [connection](const char *name) {
+        const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name);
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return found;
+    };
+    const xcb_atom_t state = atom("_NET_WM_STATE");
+    const xcb_atom_t skipTaskbar = atom("_NET_WM_STATE_SKIP_TASKBAR");
+    // Qt merges its own states into this property when it maps the window, keeping ours.
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, xcb_window_t(window.winId()), state, XCB_ATOM_ATOM, 32,
+                        1, &skipTaskbar);
+    xcb_flush(connection);
+}
