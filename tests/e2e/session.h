@@ -1,0 +1,144 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QList>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+// A desktop of its own for one test: a display server on a free display, a window manager, a
+// session bus with the accessibility bus on it, and the built program. Everything it starts is
+// stopped when it goes, pass or fail. Calls that can fail return false and leave the reason
+// in failure(), for QVERIFY2.
+namespace e2e {
+
+// Waits, with the event loop running, until ready() holds or the bound passes.
+template <typename Ready>
+[[nodiscard]] bool WaitFor(Ready ready, int timeoutMs = 10000)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!ready()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+enum class DisplayServer { X11, Wayland };
+
+struct SessionOptions {
+    DisplayServer server = DisplayServer::X11;
+    int dpi = 96;              // Xft.dpi, set as a desktop sets it, before the program starts
+    bool windowManager = true; // X11 only
+};
+
+// One process the session started, in a process group of its own so that whatever it starts in
+// turn goes with it.
+class Service
+{
+public:
+    Service(QString name, const QProcessEnvironment &environment);
+    ~Service();
+    Q_DISABLE_COPY_MOVE(Service)
+
+    static std::unique_ptr<Service> started(const QString &name, const QString &program,
+                                            const QStringList &arguments, const QProcessEnvironment &environment);
+
+    QProcess &process() { return process_; }
+    const QString &name() const { return name_; }
+    void stop();
+
+private:
+    QString name_;
+    QProcess process_;
+};
+
+class Session
+{
+public:
+    explicit Session(SessionOptions options = {});
+    ~Session();
+    Q_DISABLE_COPY_MOVE(Session)
+
+    // Starts the display server, the window manager, the session bus and the accessibility bus,
+    // and turns the accessibility interface on as a screen reader does.
+    [[nodiscard]] bool start();
+    // Starts the program and, on X11, waits until its window is mapped, managed and has the
+    // keyboard focus.
+    [[nodiscard]] bool startProgram();
+    // Waits until the program has ended by itself.
+    [[nodiscard]] bool waitForProgramEnd(int timeoutMs);
+    QProcess &program();
+    QString failure() const { return failure_; }
+    // The environment every process of this session gets: nothing of the test's own.
+    QProcessEnvironment environment() const;
+
+    // The test's own connection to the X server.
+    xcb_connection_t *connection() const { return connection_; }
+    xcb_window_t root() const { return root_; }
+    // The program's top-level window, once startProgram() has found it.
+    xcb_window_t programWindow() const { return window_; }
+    // Every viewable window of the program's process, found anew.
+    QList<xcb_window_t> programWindows() const;
+    xcb_atom_t atom(const char *name) const;
+    QString atomName(xcb_atom_t atom) const;
+    // A property's raw bytes; empty when the window lacks it.
+    QByteArray property(xcb_window_t window, const char *name) const;
+    // A property of 32-bit items (CARDINAL, ATOM, WINDOW, WM_SIZE_HINTS, ...).
+    QList<quint32> property32(xcb_window_t window, const char *name) const;
+    // A window's inside, in screen coordinates.
+    QRect screenGeometry(xcb_window_t window) const;
+    QRect clientArea() const { return screenGeometry(window_); }
+    // What the screen shows in the rectangle, pixel for pixel.
+    QImage grab(const QRect &screenRect) const;
+
+    // Input through XTest, as a mouse and a keyboard give it.
+    void moveMouse(QPoint screenPoint);
+    void pressButton(int button = 1);
+    void releaseButton(int button = 1);
+    void click(QPoint screenPoint, int button = 1);
+    // Presses the modifiers, taps the key, and releases them again (X keysyms, e.g. XK_Tab).
+    void tapKey(quint32 keysym, const QList<quint32> &modifiers = {});
+
+    // The session's buses, for the accessibility reader.
+    QDBusConnection sessionBus() const;
+    QDBusConnection accessibilityBus() const;
+
+private:
+    Service &launch(const QString &name, const QString &program, const QStringList &arguments,
+                    const QProcessEnvironment &environment);
+    bool fail(const QString &reason);
+    bool startX();
+    bool startWindowManager();
+    bool startWayland();
+    bool startBuses();
+    xcb_keycode_t keycode(quint32 keysym) const;
+    void fakeInput(uint8_t type, uint8_t detail, QPoint at = {});
+    bool findProgramWindow();
+
+    SessionOptions options_;
+    QTemporaryDir runtimeDir_;
+    QString failure_;
+    QString display_;
+    QString waylandDisplay_;
+    QString busAddress_;
+    QString sessionBusName_;
+    QString accessibilityBusName_;
+    xcb_connection_t *connection_ = nullptr;
+    xcb_window_t root_ = XCB_NONE;
+    xcb_window_t window_ = XCB_NONE;
+    std::vector<std::unique_ptr<Service>> services_; // in start order, stopped in reverse
+    std::unique_ptr<Service> program_;
+};
+
+} // namespace e2e
