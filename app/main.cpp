@@ -1,26 +1,45 @@
 #include "frmmain.h"
+#include "toolkit.h"
 
 #include <QApplication>
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 
 QtMessageHandler qtHandler = nullptr;
 
+[[noreturn]] void Leave(const char *line)
+{
+    // Threads that bring the same news at once wait here, never to return, while the first ends
+    // the program.
+    static std::mutex leaving;
+    leaving.lock();
+    std::fputs(line, stderr);
+    std::_Exit(EXIT_FAILURE);
+}
+
 // Qt aborts, with a core dump, when no platform can be started: say so in one line and leave
 // with a failure status instead. The platform plugins' own complaints are the same news.
 void StartupMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtFatalMsg) {
-        std::fputs("color-configure: cannot open a display; run it in a desktop session "
-                   "(DISPLAY or WAYLAND_DISPLAY unset or unreachable)\n",
-                   stderr);
-        std::_Exit(EXIT_FAILURE);
-    }
+    if (type == QtFatalMsg)
+        Leave("color-configure: cannot open a display; run it in a desktop session "
+              "(DISPLAY or WAYLAND_DISPLAY unset or unreachable)\n");
     if (context.category && QLatin1StringView(context.category).startsWith(QLatin1StringView("qt.qpa.")))
         return;
+    qtHandler(type, context, message);
+}
+
+// When the display server goes away, the platform plugins complain about what failed with it,
+// then warn and exit(), tearing the toolkit down under its own threads, or abort: leave at
+// once instead, in one line.
+void RunningMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtFatalMsg || DisplayConnectionBroken() || message.contains(QLatin1StringView("connection broke")))
+        Leave("color-configure: lost the connection to the display\n");
     qtHandler(type, context, message);
 }
 
@@ -35,7 +54,7 @@ int main(int, char **)
 
     qtHandler = qInstallMessageHandler(StartupMessage);
     QApplication application(count, arguments);
-    qInstallMessageHandler(qtHandler);
+    qInstallMessageHandler(RunningMessage);
 
     frmMain form;
     form.show();

@@ -28,6 +28,13 @@ constexpr SystemColor kSystemColors[] = {
     {18, QPalette::ButtonText}, // button text
 };
 
+// The offscreen platform answers to the X11 interface too, without a connection.
+xcb_connection_t *XConnection()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
 } // namespace
 
 int TwipsToPixels(int twips, qreal dpi)
@@ -84,11 +91,15 @@ QFont ToQFont(const FontDesign &design)
     return font;
 }
 
+bool DisplayConnectionBroken()
+{
+    xcb_connection_t *connection = XConnection();
+    return connection && xcb_connection_has_error(connection);
+}
+
 void KeepOutOfTaskbar(QWidget &window)
 {
-    // The offscreen platform answers to the X11 interface too, without a connection.
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *connection = XConnection();
     if (!connection)
         return;
     const auto atom = [connection](const char *name) {

@@ -130,6 +130,11 @@ QProcessEnvironment Session::environment() const
         environment.insert(QStringLiteral("DISPLAY"), display_);
     if (!busAddress_.isEmpty())
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
+    // In the sanitizer build, the program reports as the test was told to.
+    for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (qEnvironmentVariableIsSet(name))
+            environment.insert(Text(name), qEnvironmentVariable(name));
+    }
     return environment;
 }
 
@@ -323,6 +328,16 @@ QList<xcb_window_t> Session::programWindows() const
     return found;
 }
 
+void Session::killDisplayServer()
+{
+    // The display server is the first service started.
+    if (services_.empty())
+        return;
+    QProcess &server = services_.front()->process();
+    ::kill(pid_t(server.processId()), SIGKILL);
+    server.waitForFinished(kStopTimeoutMs);
+}
+
 bool Session::waitForProgramEnd(int timeoutMs)
 {
     if (!program_)
@@ -366,7 +381,9 @@ QList<quint32> Session::property32(xcb_window_t window, const char *name) const
 {
     const QByteArray bytes = property(window, name);
     QList<quint32> items(bytes.size() / qsizetype(sizeof(quint32)));
-    std::memcpy(items.data(), bytes.constData(), std::size_t(items.size()) * sizeof(quint32));
+    // An empty list has no storage, and memcpy may not be given a null pointer even for 0 bytes.
+    if (!items.isEmpty())
+        std::memcpy(items.data(), bytes.constData(), std::size_t(items.size()) * sizeof(quint32));
     return items;
 }
 

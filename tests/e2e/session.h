@@ -76,6 +76,8 @@ public:
     // Starts the program and, on X11, waits until its window is mapped, managed and has the
     // keyboard focus.
     [[nodiscard]] bool startProgram();
+    // Kills the display server under the running program, as a crash of the server does.
+    void killDisplayServer();
     // Waits until the program has ended by itself.
     [[nodiscard]] bool waitForProgramEnd(int timeoutMs);
     QProcess &program();
