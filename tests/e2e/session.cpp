@@ -125,6 +125,7 @@ QProcessEnvironment Session::environment() const
     // Sockets that services name after the user (the accessibility bus, Wayland) stay apart
     // for tests that run side by side.
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), runtimeDir_.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("ICEWM_PRIVCFG"), runtimeDir_.filePath(QStringLiteral("icewm")));
     if (!display_.isEmpty())
         environment.insert(QStringLiteral("DISPLAY"), display_);
@@ -190,14 +191,33 @@ bool Session::startX()
 
 bool Session::startWindowManager()
 {
-    launch(QStringLiteral("icewm"), QStringLiteral("icewm"), {}, environment());
+    const QString manager = QStringLiteral("icewm");
+    launch(manager, manager, {}, environment());
     const bool managing = WaitFor(
         [this] {
             const QList<quint32> check = property32(root_, "_NET_SUPPORTING_WM_CHECK");
             return !check.isEmpty() && property32(check.front(), "_NET_SUPPORTING_WM_CHECK") == check;
         },
         kStartTimeoutMs);
-    return managing || fail(QStringLiteral("the window manager did not come up"));
+    if (!managing)
+        return fail(manager + QStringLiteral(" did not come up"));
+
+    // Ready once it gives a new window the focus, as the program's window will need.
+    const xcb_window_t probe = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, probe, root_, 0, 0, 16, 16, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const quint32 acceptsFocus[] = {1, 1}; // WM_HINTS: InputHint, input
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, probe, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 2,
+                        acceptsFocus);
+    xcb_map_window(connection_, probe);
+    xcb_flush(connection_);
+    const bool focusing =
+        WaitFor([&] { return property32(root_, "_NET_ACTIVE_WINDOW") == QList<quint32>{probe}; }, kStartTimeoutMs);
+    xcb_destroy_window(connection_, probe);
+    xcb_flush(connection_);
+    const bool released =
+        WaitFor([&] { return property32(root_, "_NET_ACTIVE_WINDOW") != QList<quint32>{probe}; }, kStartTimeoutMs);
+    return (focusing && released) || fail(manager + QStringLiteral(" does not focus new windows"));
 }
 
 bool Session::startWayland()

@@ -39,7 +39,9 @@ enum class DisplayServer { X11, Wayland };
 struct SessionOptions {
     DisplayServer server = DisplayServer::X11;
     int dpi = 96;              // Xft.dpi, set as a desktop sets it, before the program starts
-    bool windowManager = true; // X11 only
+    // icewm, on X11 only: it focuses a new window, honours the Motif frame hints and adds no
+    // icon of its own to a window that has none.
+    bool windowManager = true;
 };
 
 // One process the session started, in a process group of its own so that whatever it starts in
@@ -80,6 +82,7 @@ public:
     [[nodiscard]] bool waitForProgramEnd(int timeoutMs);
     QProcess &program();
     QString failure() const { return failure_; }
+    const SessionOptions &options() const { return options_; }
     // The environment every process of this session gets: nothing of the test's own.
     QProcessEnvironment environment() const;
 
