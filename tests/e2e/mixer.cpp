@@ -4,8 +4,12 @@
 #include "design.h"
 #include "toolkit.h"
 
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
+
 #include <algorithm>
 #include <iterator>
+#include <memory>
 
 namespace e2e {
 
@@ -96,6 +100,25 @@ QRect Mixer::place(std::string_view name) const
             TwipsToPixels(design.twips.width, dpi), TwipsToPixels(design.twips.height, dpi)};
 }
 
+QPoint Mixer::partOf(std::string_view bar, QStyle::SubControl part) const
+{
+    static const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    const ScrollDesign &scroll = *FindControl(bar)->scroll;
+    const QRect place = this->place(bar);
+    const qreal scale = session_.options().dpi / 96.0;
+    QStyleOptionSlider option;
+    option.rect = QRect(QPoint(), (QSizeF(place.size()) / scale).toSize());
+    option.orientation = Qt::Horizontal;
+    option.state = QStyle::State_Horizontal | QStyle::State_Enabled;
+    option.minimum = scroll.min;
+    option.maximum = scroll.max;
+    option.singleStep = scroll.smallChange;
+    option.pageStep = scroll.largeChange;
+    option.sliderPosition = option.sliderValue = qRound(reader_.value(control(bar)));
+    const QPointF center = QRectF(fusion->subControlRect(QStyle::CC_ScrollBar, &option, part)).center();
+    return place.topLeft() + (center * scale).toPoint();
+}
+
 QImage Mixer::swatchInterior() const
 {
     // Inside the frame the style draws around a text box, and clear of its caret.
@@ -104,15 +127,26 @@ QImage Mixer::swatchInterior() const
     return session_.grab(swatch.adjusted(frame, frame, -frame, -frame));
 }
 
-bool Mixer::swatchShows(QColor color)
+bool Mixer::swatchShows(QColor color, int fromColumn)
 {
     QString mismatch;
-    const bool shown = WaitFor([&] { return (mismatch = FirstMismatch(swatchInterior(), color)).isEmpty(); },
-                               kShowTimeoutMs);
+    const bool shown = WaitFor(
+        [&] {
+            const QImage interior = swatchInterior();
+            mismatch = FirstMismatch(interior.copy(fromColumn, 0, interior.width() - fromColumn, interior.height()), color);
+            return mismatch.isEmpty();
+        },
+        kShowTimeoutMs);
     return shown || fail(QStringLiteral("the swatch shows %1, not %2").arg(mismatch, color.name()));
 }
 
 bool Mixer::shows(int red, int green, int blue)
+{
+    const ColorValue mixed = MixColor(ChannelValue(red), ChannelValue(green), ChannelValue(blue));
+    return reads(red, green, blue) && swatchShows(ToQColor(mixed));
+}
+
+bool Mixer::reads(int red, int green, int blue)
 {
     const int values[] = {red, green, blue};
     QStringList expected;
@@ -130,10 +164,8 @@ bool Mixer::shows(int red, int green, int blue)
             return read == expected;
         },
         kShowTimeoutMs);
-    if (!readBack)
-        return fail(QStringLiteral("the screen reader reads %1, not %2").arg(read.join(u'|'), expected.join(u'|')));
-    const ColorValue mixed = MixColor(ChannelValue(red), ChannelValue(green), ChannelValue(blue));
-    return swatchShows(QColor(int(mixed & 0xFF), int((mixed >> 8) & 0xFF), int((mixed >> 16) & 0xFF)));
+    return readBack
+           || fail(QStringLiteral("the screen reader reads %1, not %2").arg(read.join(u'|'), expected.join(u'|')));
 }
 
 } // namespace e2e

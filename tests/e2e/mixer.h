@@ -4,6 +4,7 @@
 #include "session.h"
 
 #include <QColor>
+#include <QStyle>
 
 #include <string_view>
 
@@ -28,13 +29,18 @@ public:
     Accessible control(std::string_view name) const;
     // Where the control is on the screen: where the design puts it in the window's client area.
     QRect place(std::string_view name) const;
+    // Where the style draws a part of the bar at its present value, on the screen. The program
+    // draws its bars in Fusion, the style Qt gives where no desktop names one.
+    QPoint partOf(std::string_view bar, QStyle::SubControl part) const;
     // The screen's pixels inside the swatch's frame.
     QImage swatchInterior() const;
 
     // Waits until the captions, the bars and the swatch all show these channel values.
     [[nodiscard]] bool shows(int red, int green, int blue);
-    // Waits until every pixel inside the swatch's frame has this colour.
-    [[nodiscard]] bool swatchShows(QColor color);
+    // Waits until the screen reader reads these values from the captions and the bars.
+    [[nodiscard]] bool reads(int red, int green, int blue);
+    // Waits until every pixel inside the swatch's frame, from the given column on, has this colour.
+    [[nodiscard]] bool swatchShows(QColor color, int fromColumn = 0);
 
 private:
     bool fail(const QString &reason);
