@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -76,14 +77,13 @@ Service::~Service()
 
 void Service::stop()
 {
-    const qint64 pid = process_.processId();
-    if (pid <= 0)
+    // A process that ended by itself may have had its id given to another since.
+    if (pid_ <= 0 || process_.state() == QProcess::NotRunning)
         return;
-    ::kill(-pid_t(pid), SIGTERM);
-    if (!process_.waitForFinished(kStopTimeoutMs))
-        ::kill(-pid_t(pid), SIGKILL);
-    // What the group's leader left behind goes too.
-    ::kill(-pid_t(pid), SIGKILL);
+    ::kill(-pid_t(pid_), SIGTERM);
+    process_.waitForFinished(kStopTimeoutMs);
+    // What the group's leader did not take down with it goes too.
+    ::kill(-pid_t(pid_), SIGKILL);
     process_.waitForFinished(kStopTimeoutMs);
 }
 
@@ -140,6 +140,7 @@ std::unique_ptr<Service> Service::started(const QString &name, const QString &pr
     auto service = std::make_unique<Service>(name, environment);
     service->process_.start(program, arguments);
     service->process_.waitForStarted();
+    service->pid_ = service->process_.processId();
     return service;
 }
 
@@ -320,7 +321,7 @@ QList<xcb_window_t> Session::programWindows() const
     QList<xcb_window_t> found;
     if (!program_)
         return found;
-    const auto pid = quint32(program_->process().processId());
+    const auto pid = quint32(program_->pid());
     QList<xcb_window_t> pending{root_};
     while (!pending.isEmpty()) {
         const xcb_window_t parent = pending.takeFirst();
@@ -467,6 +468,21 @@ void Session::tapKey(quint32 keysym, const QList<quint32> &modifiers)
     fakeInput(XCB_KEY_RELEASE, keycode(keysym));
     for (auto modifier = modifiers.crbegin(); modifier != modifiers.crend(); ++modifier)
         fakeInput(XCB_KEY_RELEASE, keycode(*modifier));
+}
+
+void Session::sendToWindowManager(xcb_window_t window, const char *message, const QList<quint32> &data)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom(message);
+    for (qsizetype i = 0; i < std::min<qsizetype>(data.size(), 5); ++i)
+        event.data.data32[i] = data[i];
+    xcb_send_event(connection_, 0, root_,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(connection_);
 }
 
 QDBusConnection Session::sessionBus() const
