@@ -12,7 +12,6 @@ namespace {
 
 const QString kAccessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
 constexpr int kFocusedState = 12; // ATSPI_STATE_FOCUSED
-constexpr uint kScreenCoordinates = 0;
 
 QDBusMessage Call(const QDBusConnection &bus, const Accessible &object, const QString &interface,
                   const QString &method, const QVariantList &arguments = {})
@@ -103,20 +102,6 @@ bool ScreenReader::isFocused(const Accessible &object) const
     QList<uint> states;
     reply.value<QDBusArgument>() >> states;
     return !states.isEmpty() && (states.front() & (1u << kFocusedState));
-}
-
-QRect ScreenReader::extents(const Accessible &object) const
-{
-    const QVariant reply = FirstArgument(Call(bus_, object, QStringLiteral("org.a11y.atspi.Component"),
-                                              QStringLiteral("GetExtents"), {kScreenCoordinates}));
-    if (!reply.canConvert<QDBusArgument>())
-        return {};
-    int x = 0, y = 0, width = 0, height = 0;
-    const auto box = reply.value<QDBusArgument>();
-    box.beginStructure();
-    box >> x >> y >> width >> height;
-    box.endStructure();
-    return {x, y, width, height};
 }
 
 Accessible ScreenReader::focused(const Accessible &under) const

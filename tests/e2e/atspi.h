@@ -2,7 +2,6 @@
 
 #include <QDBusConnection>
 #include <QList>
-#include <QRect>
 #include <QString>
 
 // What a screen reader reads: the accessibility tree of a program over the AT-SPI bus.
@@ -30,8 +29,6 @@ public:
     double value(const Accessible &object) const;
     QString text(const Accessible &object) const;
     bool isFocused(const Accessible &object) const;
-    // Where the object is on the screen.
-    QRect extents(const Accessible &object) const;
     // The focused object under the given one, or null.
     Accessible focused(const Accessible &under) const;
 

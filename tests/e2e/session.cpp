@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -76,14 +77,13 @@ Service::~Service()
 
 void Service::stop()
 {
-    const qint64 pid = process_.processId();
-    if (pid <= 0)
+    // A process that ended by itself may have had its id given to another since.
+    if (pid_ <= 0 || process_.state() == QProcess::NotRunning)
         return;
-    ::kill(-pid_t(pid), SIGTERM);
-    if (!process_.waitForFinished(kStopTimeoutMs))
-        ::kill(-pid_t(pid), SIGKILL);
-    // What the group's leader left behind goes too.
-    ::kill(-pid_t(pid), SIGKILL);
+    ::kill(-pid_t(pid_), SIGTERM);
+    process_.waitForFinished(kStopTimeoutMs);
+    // What the group's leader did not take down with it goes too.
+    ::kill(-pid_t(pid_), SIGKILL);
     process_.waitForFinished(kStopTimeoutMs);
 }
 
@@ -125,6 +125,7 @@ QProcessEnvironment Session::environment() const
     // Sockets that services name after the user (the accessibility bus, Wayland) stay apart
     // for tests that run side by side.
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), runtimeDir_.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("ICEWM_PRIVCFG"), runtimeDir_.filePath(QStringLiteral("icewm")));
     if (!display_.isEmpty())
         environment.insert(QStringLiteral("DISPLAY"), display_);
@@ -144,6 +145,7 @@ std::unique_ptr<Service> Service::started(const QString &name, const QString &pr
     auto service = std::make_unique<Service>(name, environment);
     service->process_.start(program, arguments);
     service->process_.waitForStarted();
+    service->pid_ = service->process_.processId();
     return service;
 }
 
@@ -195,14 +197,33 @@ bool Session::startX()
 
 bool Session::startWindowManager()
 {
-    launch(QStringLiteral("icewm"), QStringLiteral("icewm"), {}, environment());
+    const QString manager = QStringLiteral("icewm");
+    launch(manager, manager, {}, environment());
     const bool managing = WaitFor(
         [this] {
             const QList<quint32> check = property32(root_, "_NET_SUPPORTING_WM_CHECK");
             return !check.isEmpty() && property32(check.front(), "_NET_SUPPORTING_WM_CHECK") == check;
         },
         kStartTimeoutMs);
-    return managing || fail(QStringLiteral("the window manager did not come up"));
+    if (!managing)
+        return fail(manager + QStringLiteral(" did not come up"));
+
+    // Ready once it gives a new window the focus, as the program's window will need.
+    const xcb_window_t probe = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, probe, root_, 0, 0, 16, 16, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const quint32 acceptsFocus[] = {1, 1}; // WM_HINTS: InputHint, input
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, probe, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 2,
+                        acceptsFocus);
+    xcb_map_window(connection_, probe);
+    xcb_flush(connection_);
+    const bool focusing =
+        WaitFor([&] { return property32(root_, "_NET_ACTIVE_WINDOW") == QList<quint32>{probe}; }, kStartTimeoutMs);
+    xcb_destroy_window(connection_, probe);
+    xcb_flush(connection_);
+    const bool released =
+        WaitFor([&] { return property32(root_, "_NET_ACTIVE_WINDOW") != QList<quint32>{probe}; }, kStartTimeoutMs);
+    return (focusing && released) || fail(manager + QStringLiteral(" does not focus new windows"));
 }
 
 bool Session::startWayland()
@@ -305,7 +326,7 @@ QList<xcb_window_t> Session::programWindows() const
     QList<xcb_window_t> found;
     if (!program_)
         return found;
-    const auto pid = quint32(program_->process().processId());
+    const auto pid = quint32(program_->pid());
     QList<xcb_window_t> pending{root_};
     while (!pending.isEmpty()) {
         const xcb_window_t parent = pending.takeFirst();
@@ -464,6 +485,21 @@ void Session::tapKey(quint32 keysym, const QList<quint32> &modifiers)
     fakeInput(XCB_KEY_RELEASE, keycode(keysym));
     for (auto modifier = modifiers.crbegin(); modifier != modifiers.crend(); ++modifier)
         fakeInput(XCB_KEY_RELEASE, keycode(*modifier));
+}
+
+void Session::sendToWindowManager(xcb_window_t window, const char *message, const QList<quint32> &data)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom(message);
+    for (qsizetype i = 0; i < std::min<qsizetype>(data.size(), 5); ++i)
+        event.data.data32[i] = data[i];
+    xcb_send_event(connection_, 0, root_,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(connection_);
 }
 
 QDBusConnection Session::sessionBus() const

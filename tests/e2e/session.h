@@ -39,7 +39,9 @@ enum class DisplayServer { X11, Wayland };
 struct SessionOptions {
     DisplayServer server = DisplayServer::X11;
     int dpi = 96;              // Xft.dpi, set as a desktop sets it, before the program starts
-    bool windowManager = true; // X11 only
+    // icewm, on X11 only: it focuses a new window, honours the Motif frame hints and adds no
+    // icon of its own to a window that has none.
+    bool windowManager = true;
 };
 
 // One process the session started, in a process group of its own so that whatever it starts in
@@ -56,11 +58,14 @@ public:
 
     QProcess &process() { return process_; }
     const QString &name() const { return name_; }
+    // The process id it had, also once it has ended.
+    qint64 pid() const { return pid_; }
     void stop();
 
 private:
     QString name_;
     QProcess process_;
+    qint64 pid_ = 0;
 };
 
 class Session
@@ -82,6 +87,7 @@ public:
     [[nodiscard]] bool waitForProgramEnd(int timeoutMs);
     QProcess &program();
     QString failure() const { return failure_; }
+    const SessionOptions &options() const { return options_; }
     // The environment every process of this session gets: nothing of the test's own.
     QProcessEnvironment environment() const;
 
@@ -90,7 +96,7 @@ public:
     xcb_window_t root() const { return root_; }
     // The program's top-level window, once startProgram() has found it.
     xcb_window_t programWindow() const { return window_; }
-    // Every viewable window of the program's process, found anew.
+    // Every viewable window of the program's process, found anew; none once it has ended.
     QList<xcb_window_t> programWindows() const;
     xcb_atom_t atom(const char *name) const;
     QString atomName(xcb_atom_t atom) const;
@@ -111,6 +117,10 @@ public:
     void click(QPoint screenPoint, int button = 1);
     // Presses the modifiers, taps the key, and releases them again (X keysyms, e.g. XK_Tab).
     void tapKey(quint32 keysym, const QList<quint32> &modifiers = {});
+
+    // Sends a window manager message about the window to the root window, as pagers and
+    // taskbars do (e.g. "_NET_CLOSE_WINDOW").
+    void sendToWindowManager(xcb_window_t window, const char *message, const QList<quint32> &data = {});
 
     // The session's buses, for the accessibility reader.
     QDBusConnection sessionBus() const;
