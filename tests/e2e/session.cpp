@@ -95,6 +95,7 @@ Session::Session(SessionOptions options)
 Session::~Session()
 {
     program_.reset();
+    clipboard_.reset();
     if (!accessibilityBusName_.isEmpty())
         QDBusConnection::disconnectFromBus(accessibilityBusName_);
     if (!sessionBusName_.isEmpty())
@@ -500,6 +501,31 @@ void Session::sendToWindowManager(xcb_window_t window, const char *message, cons
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&event));
     xcb_flush(connection_);
+}
+
+xcb_window_t Session::clipboardOwner() const
+{
+    const auto owner = Owned(xcb_get_selection_owner_reply(
+        connection_, xcb_get_selection_owner(connection_, atom("CLIPBOARD")), nullptr));
+    return owner ? owner->owner : xcb_window_t(XCB_NONE);
+}
+
+bool Session::offerClipboard(const QByteArray &text)
+{
+    const xcb_window_t before = clipboardOwner();
+    clipboard_ = Service::started(QStringLiteral("xclip"), QStringLiteral("xclip"),
+                                  {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                   QStringLiteral("-target"), QStringLiteral("UTF8_STRING")},
+                                  environment());
+    clipboard_->process().write(text);
+    clipboard_->process().closeWriteChannel();
+    // It owns the selection once it has read all of the text.
+    const bool owning = WaitFor([&] {
+        const xcb_window_t owner = clipboardOwner();
+        return owner != XCB_NONE && owner != before;
+    }, kStartTimeoutMs);
+    return owning || fail(QStringLiteral("xclip did not take the clipboard: ")
+                          + QString::fromLocal8Bit(clipboard_->process().readAllStandardError()));
 }
 
 QDBusConnection Session::sessionBus() const

@@ -121,6 +121,9 @@ public:
     // Sends a window manager message about the window to the root window, as pagers and
     // taskbars do (e.g. "_NET_CLOSE_WINDOW").
     void sendToWindowManager(xcb_window_t window, const char *message, const QList<quint32> &data = {});
+    // Puts the text on the clipboard, as another program does on a copy; it stays there until
+    // other text is put there or the session ends.
+    [[nodiscard]] bool offerClipboard(const QByteArray &text);
 
     // The session's buses, for the accessibility reader.
     QDBusConnection sessionBus() const;
@@ -137,6 +140,7 @@ private:
     xcb_keycode_t keycode(quint32 keysym) const;
     void fakeInput(uint8_t type, uint8_t detail, QPoint at = {});
     bool findProgramWindow();
+    xcb_window_t clipboardOwner() const;
 
     SessionOptions options_;
     QTemporaryDir runtimeDir_;
@@ -151,6 +155,7 @@ private:
     xcb_window_t window_ = XCB_NONE;
     std::vector<std::unique_ptr<Service>> services_; // in start order, stopped in reverse
     std::unique_ptr<Service> program_;
+    std::unique_ptr<Service> clipboard_; // xclip, owning the CLIPBOARD selection
 };
 
 } // namespace e2e

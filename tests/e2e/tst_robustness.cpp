@@ -1,7 +1,12 @@
 #include "atspi.h"
+#include "mixer.h"
 #include "session.h"
 
+#include <QElapsedTimer>
+#include <QPainter>
 #include <QTest>
+
+#include <X11/keysym.h>
 
 // The program when its surroundings fail it.
 class tst_Robustness : public QObject
@@ -13,6 +18,7 @@ private slots:
 
     void displayGoesAway_data();
     void displayGoesAway();
+    void hugePaste();
 };
 
 void tst_Robustness::init()
@@ -59,6 +65,66 @@ void tst_Robustness::displayGoesAway()
     QVERIFY2(errors.endsWith('\n') && errors.count('\n') == 1, errors.constData());
     QVERIFY2(errors.contains("display"), errors.constData());
     QVERIFY(program.readAllStandardOutput().isEmpty());
+}
+
+namespace {
+
+constexpr qint64 kFollowsHugeTextMs = 3000;
+
+// The screen in the rectangle with one part of it blanked out.
+QImage GrabAround(const e2e::Session &session, const QRect &screenRect, const QRect &left)
+{
+    QImage image = session.grab(screenRect);
+    QPainter(&image).fillRect(left.translated(-screenRect.topLeft()), Qt::magenta);
+    return image;
+}
+
+} // namespace
+
+// A mebibyte on one line, pasted into the swatch: the swatch keeps it all and nothing else in
+// the window changes; the bars still mix, and the window follows within a second.
+void tst_Robustness::hugePaste()
+{
+    e2e::Mixer mixer;
+    QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
+    e2e::Session &session = mixer.session();
+    QByteArray text;
+    while (text.size() < 1 << 20)
+        text += "Color Configure mixes 0123456789 ";
+    text.truncate(1 << 20);
+    QVERIFY2(session.offerClipboard(text), qPrintable(session.failure()));
+    const QRect window = session.clientArea();
+    const QRect swatch = mixer.place("txtColor");
+
+    session.click(swatch.center());
+    QTRY_VERIFY(mixer.reader().focused(mixer.window()) == mixer.control("txtColor"));
+    const QImage around = GrabAround(session, window, swatch);
+    session.tapKey(XK_v, {XK_Control_L});
+    QTRY_COMPARE_WITH_TIMEOUT(mixer.reader().text(mixer.control("txtColor")).size(), text.size(), 20000);
+    QCOMPARE(mixer.reader().text(mixer.control("txtColor")).toUtf8(), text);
+    QVERIFY2(mixer.reads(0, 0, 0), qPrintable(mixer.failure()));
+    QCOMPARE(GrabAround(session, window, swatch), around);
+
+    // Every repaint of the swatch draws all of its glyphs, visible or not (Qt's raster engine
+    // does not cull them), about half a second for this text on a fast machine: the bound
+    // leaves a loaded machine room for the two repaints that the focus change and DoColor cause.
+    QElapsedTimer sinceClick;
+    sinceClick.start();
+    session.click(mixer.partOf("HScroll1", QStyle::SC_ScrollBarAddPage));
+    QVERIFY2(mixer.reads(5, 0, 0), qPrintable(mixer.failure()));
+    // The row above the text shows the swatch's background.
+    const QColor mixed(5, 0, 0);
+    QVERIFY(e2e::WaitFor([&] {
+        const QImage interior = mixer.swatchInterior();
+        for (int x = 0; x < interior.width(); ++x) {
+            if (interior.pixelColor(x, 0) != mixed)
+                return false;
+        }
+        return !interior.isNull();
+    }));
+    qInfo("the window followed the bar in %lld ms", sinceClick.elapsed());
+    QVERIFY(sinceClick.elapsed() < kFollowsHugeTextMs);
+    QCOMPARE(mixer.reader().text(mixer.control("txtColor")).size(), text.size());
 }
 
 QTEST_GUILESS_MAIN(tst_Robustness)
