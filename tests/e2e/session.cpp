@@ -293,7 +293,9 @@ bool Session::startProgram()
         programEnvironment.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandDisplay_);
         programEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
     }
-    program_ = Service::started(QStringLiteral("color-configure"), QStringLiteral(PROGRAM), {}, programEnvironment);
+    QStringList command = options_.tracer;
+    command << QStringLiteral(PROGRAM);
+    program_ = Service::started(QStringLiteral("color-configure"), command.takeFirst(), command, programEnvironment);
     if (program_->process().state() != QProcess::Running)
         return fail(QStringLiteral("the program did not start: ") + program_->process().errorString());
     if (options_.server == DisplayServer::Wayland)

@@ -42,6 +42,9 @@ struct SessionOptions {
     // icewm, on X11 only: it focuses a new window, honours the Motif frame hints and adds no
     // icon of its own to a window that has none.
     bool windowManager = true;
+    // A command the program runs under, keeping its process id: a tracer that detaches into a
+    // process of its own (strace -D). Empty: the program alone.
+    QStringList tracer = {};
 };
 
 // One process the session started, in a process group of its own so that whatever it starts in
