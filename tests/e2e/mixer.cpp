@@ -127,6 +127,13 @@ QImage Mixer::swatchInterior() const
     return session_.grab(swatch.adjusted(frame, frame, -frame, -frame));
 }
 
+bool Mixer::swatchBackgroundIs(QColor color) const
+{
+    // The interior's first row lies above the line of text.
+    const QImage interior = swatchInterior();
+    return FirstMismatch(interior.copy(0, 0, interior.width(), 1), color).isEmpty();
+}
+
 bool Mixer::swatchShows(QColor color, int fromColumn)
 {
     QString mismatch;

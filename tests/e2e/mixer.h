@@ -39,6 +39,9 @@ public:
     [[nodiscard]] bool shows(int red, int green, int blue);
     // Waits until the screen reader reads these values from the captions and the bars.
     [[nodiscard]] bool reads(int red, int green, int blue);
+    // Whether the swatch's background shows this colour now, read where no text, selection or
+    // caret can cover it.
+    bool swatchBackgroundIs(QColor color) const;
     // Waits until every pixel inside the swatch's frame, from the given column on, has this colour.
     [[nodiscard]] bool swatchShows(QColor color, int fromColumn = 0);
 

@@ -152,16 +152,7 @@ void tst_Robustness::hugePaste()
     sinceClick.start();
     session.click(mixer.partOf("HScroll1", QStyle::SC_ScrollBarAddPage));
     QVERIFY2(mixer.reads(5, 0, 0), qPrintable(mixer.failure()));
-    // The row above the text shows the swatch's background.
-    const QColor mixed(5, 0, 0);
-    QVERIFY(e2e::WaitFor([&] {
-        const QImage interior = mixer.swatchInterior();
-        for (int x = 0; x < interior.width(); ++x) {
-            if (interior.pixelColor(x, 0) != mixed)
-                return false;
-        }
-        return !interior.isNull();
-    }));
+    QVERIFY(e2e::WaitFor([&] { return mixer.swatchBackgroundIs(QColor(5, 0, 0)); }));
     qInfo("the window followed the bar in %lld ms", sinceClick.elapsed());
     QVERIFY(sinceClick.elapsed() < kFollowsHugeTextMs);
     QCOMPARE(mixer.reader().text(mixer.control("txtColor")).size(), text.size());
