@@ -27,8 +27,7 @@ private slots:
     void typingIntoTheSwatch();
 
 private:
-    // Brings the bar of the channel (1 red, 2 green, 3 blue) to the value with keys, as a user
-    // would, and leaves the focus on it.
+    // Brings the bar of the channel (1 red, 2 green, 3 blue) to the value with keys.
     void moveTo(e2e::Mixer &mixer, int channel, int value);
     void verifyShown(e2e::Mixer &mixer, int channel, int value);
 };
@@ -56,17 +55,7 @@ void tst_UserInput::verifyShown(e2e::Mixer &mixer, int channel, int value)
 
 void tst_UserInput::moveTo(e2e::Mixer &mixer, int channel, int value)
 {
-    for (int tab = 1; tab < channel; ++tab)
-        mixer.session().tapKey(XK_Tab);
-    QTRY_VERIFY(mixer.reader().focused(mixer.window()) == mixer.control(BarName(channel)));
-    // From the nearer end, in large steps and then small ones.
-    const bool fromTop = value > 127;
-    const int distance = fromTop ? 255 - value : value;
-    mixer.session().tapKey(fromTop ? XK_End : XK_Home);
-    for (int step = 0; step < distance / 5; ++step)
-        mixer.session().tapKey(fromTop ? XK_Prior : XK_Next);
-    for (int step = 0; step < distance % 5; ++step)
-        mixer.session().tapKey(fromTop ? XK_Left : XK_Right);
+    QVERIFY2(mixer.moveWithKeys(BarName(channel), value), qPrintable(mixer.failure()));
     verifyShown(mixer, channel, value);
 }
 
