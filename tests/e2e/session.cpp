@@ -190,6 +190,17 @@ bool Session::startX()
     return true;
 }
 
+void Session::stopDisplayServer()
+{
+    if (connection_)
+        xcb_disconnect(connection_);
+    connection_ = nullptr;
+    const auto server = std::find_if(services_.begin(), services_.end(),
+                                     [](const auto &service) { return service->name() == QLatin1StringView("Xvfb"); });
+    if (server != services_.end())
+        (*server)->stop();
+}
+
 bool Session::startWindowManager()
 {
     const QString manager = QStringLiteral("icewm");
@@ -290,12 +301,12 @@ bool Session::startProgram()
     program_ = Service::started(QStringLiteral("color-configure"), QStringLiteral(PROGRAM), {}, programEnvironment);
     if (program_->process().state() != QProcess::Running)
         return fail(QStringLiteral("the program did not start: ") + program_->process().errorString());
-    if (options_.server == DisplayServer::Wayland)
+    if (options_.server == DisplayServer::Wayland || !connection_)
         return true;
     const bool shown = WaitFor([this] { return findProgramWindow() || program_->process().state() != QProcess::Running; },
                                kStartTimeoutMs);
     if (program_->process().state() != QProcess::Running)
-        return fail(QStringLiteral("the program ended: ") + QString::fromLocal8Bit(program_->process().readAllStandardError()));
+        return fail(QStringLiteral("the program ended with status %1").arg(program_->process().exitCode()));
     return shown || fail(QStringLiteral("the program's window did not come up with the focus"));
 }
 
