@@ -7,6 +7,8 @@
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
 
+#include <X11/keysym.h>
+
 #include <algorithm>
 #include <iterator>
 #include <memory>
@@ -145,6 +147,32 @@ bool Mixer::swatchShows(QColor color, int fromColumn)
         },
         kShowTimeoutMs);
     return shown || fail(QStringLiteral("the swatch shows %1, not %2").arg(mismatch, color.name()));
+}
+
+bool Mixer::moveWithKeys(std::string_view bar, int value)
+{
+    const Accessible target = control(bar);
+    Accessible focused;
+    if (!WaitFor([&] { return !(focused = reader_.focused(window_)).isNull(); }, kShowTimeoutMs))
+        return fail(QStringLiteral("no control has the focus"));
+    for (std::size_t tab = 0; focused != target; ++tab) {
+        const Accessible left = focused;
+        session_.tapKey(XK_Tab);
+        const bool moved = WaitFor(
+            [&] { return !(focused = reader_.focused(window_)).isNull() && focused != left; }, kShowTimeoutMs);
+        if (!moved || tab == kMixerDesign.controls.size())
+            return fail(QStringLiteral("Tab does not reach ") + QString::fromUtf8(bar.data(), qsizetype(bar.size())));
+    }
+    const ScrollDesign &scroll = *FindControl(bar)->scroll;
+    const bool fromTop = value > (scroll.min + scroll.max) / 2;
+    const int distance = fromTop ? scroll.max - value : value - scroll.min;
+    session_.tapKey(fromTop ? XK_End : XK_Home);
+    for (int step = 0; step < distance / scroll.largeChange; ++step)
+        session_.tapKey(fromTop ? XK_Prior : XK_Next);
+    for (int step = 0; step < distance % scroll.largeChange; ++step)
+        session_.tapKey(fromTop ? XK_Left : XK_Right);
+    const bool moved = WaitFor([&] { return qRound(reader_.value(target)) == value; }, kShowTimeoutMs);
+    return moved || fail(QStringLiteral("the bar reads %1, not %2").arg(reader_.value(target)).arg(value));
 }
 
 bool Mixer::shows(int red, int green, int blue)

@@ -35,6 +35,10 @@ public:
     // The screen's pixels inside the swatch's frame.
     QImage swatchInterior() const;
 
+    // Brings the bar to the value as a user does with the keyboard: Tab until the bar has the
+    // focus, then from the nearer end in large steps and small ones. It leaves the focus there.
+    [[nodiscard]] bool moveWithKeys(std::string_view bar, int value);
+
     // Waits until the captions, the bars and the swatch all show these channel values.
     [[nodiscard]] bool shows(int red, int green, int blue);
     // Waits until the screen reader reads these values from the captions and the bars.

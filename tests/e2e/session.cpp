@@ -196,6 +196,18 @@ bool Session::startX()
     return true;
 }
 
+void Session::stopDisplayServer()
+{
+    if (connection_)
+        xcb_disconnect(connection_);
+    connection_ = nullptr;
+    const auto server = std::find_if(services_.begin(), services_.end(), [](const auto &service) {
+        return service->name() == QLatin1StringView("Xvfb") || service->name() == QLatin1StringView("weston");
+    });
+    if (server != services_.end())
+        (*server)->stop();
+}
+
 bool Session::startWindowManager()
 {
     const QString manager = QStringLiteral("icewm");
@@ -298,12 +310,12 @@ bool Session::startProgram()
     program_ = Service::started(QStringLiteral("color-configure"), command.takeFirst(), command, programEnvironment);
     if (program_->process().state() != QProcess::Running)
         return fail(QStringLiteral("the program did not start: ") + program_->process().errorString());
-    if (options_.server == DisplayServer::Wayland)
+    if (options_.server == DisplayServer::Wayland || !connection_)
         return true;
     const bool shown = WaitFor([this] { return findProgramWindow() || program_->process().state() != QProcess::Running; },
                                kStartTimeoutMs);
     if (program_->process().state() != QProcess::Running)
-        return fail(QStringLiteral("the program ended: ") + QString::fromLocal8Bit(program_->process().readAllStandardError()));
+        return fail(QStringLiteral("the program ended with status %1").arg(program_->process().exitCode()));
     return shown || fail(QStringLiteral("the program's window did not come up with the focus"));
 }
 
@@ -350,16 +362,6 @@ QList<xcb_window_t> Session::programWindows() const
         }
     }
     return found;
-}
-
-void Session::killDisplayServer()
-{
-    // The display server is the first service started.
-    if (services_.empty())
-        return;
-    QProcess &server = services_.front()->process();
-    ::kill(pid_t(server.processId()), SIGKILL);
-    server.waitForFinished(kStopTimeoutMs);
 }
 
 bool Session::waitForProgramEnd(int timeoutMs)

@@ -81,11 +81,13 @@ public:
     // Starts the display server, the window manager, the session bus and the accessibility bus,
     // and turns the accessibility interface on as a screen reader does.
     [[nodiscard]] bool start();
-    // Starts the program and, on X11, waits until its window is mapped, managed and has the
-    // keyboard focus.
+    // Ends the display server (Xvfb or weston), leaving its display name in the environment: a
+    // display that no server serves any more. The rest of the session stays.
+    void stopDisplayServer();
+    // Starts the program and, on X11 while the server runs, waits until its window is mapped,
+    // managed and has the keyboard focus. On the program's end, failure() tells its status and
+    // its output is left unread.
     [[nodiscard]] bool startProgram();
-    // Kills the display server under the running program, as a crash of the server does.
-    void killDisplayServer();
     // Waits until the program has ended by itself.
     [[nodiscard]] bool waitForProgramEnd(int timeoutMs);
     QProcess &program();

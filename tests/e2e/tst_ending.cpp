@@ -66,6 +66,7 @@ void tst_Ending::ends()
     QVERIFY2(session.waitForProgramEnd(kEndTimeoutMs), qPrintable(session.failure()));
     QCOMPARE(session.program().exitStatus(), QProcess::NormalExit);
     QCOMPARE(session.program().exitCode(), 0);
+    QCOMPARE(session.program().readAllStandardError(), QByteArray());
     QVERIFY(sinceInput.elapsed() < kEndTimeoutMs);
     QVERIFY(e2e::WaitFor([&] { return session.programWindows().isEmpty(); }, kEndTimeoutMs));
 }

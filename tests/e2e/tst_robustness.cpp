@@ -52,7 +52,7 @@ void tst_Robustness::displayGoesAway()
         session.pressButton();
     }
 
-    session.killDisplayServer();
+    session.stopDisplayServer();
 
     QVERIFY2(session.waitForProgramEnd(2000), qPrintable(session.failure()));
     QProcess &program = session.program();

@@ -17,18 +17,15 @@ class tst_UserInput : public QObject
 private slots:
     void init();
 
-    void arrowClick_data();
-    void arrowClick();
-    void trackClick_data();
-    void trackClick();
+    void click_data();
+    void click();
     void keys_data();
     void keys();
     void drag();
     void typingIntoTheSwatch();
 
 private:
-    // Brings the bar of the channel (1 red, 2 green, 3 blue) to the value with keys, as a user
-    // would, and leaves the focus on it.
+    // Brings the bar of the channel (1 red, 2 green, 3 blue) to the value with keys.
     void moveTo(e2e::Mixer &mixer, int channel, int value);
     void verifyShown(e2e::Mixer &mixer, int channel, int value);
 };
@@ -56,66 +53,36 @@ void tst_UserInput::verifyShown(e2e::Mixer &mixer, int channel, int value)
 
 void tst_UserInput::moveTo(e2e::Mixer &mixer, int channel, int value)
 {
-    for (int tab = 1; tab < channel; ++tab)
-        mixer.session().tapKey(XK_Tab);
-    QTRY_VERIFY(mixer.reader().focused(mixer.window()) == mixer.control(BarName(channel)));
-    // From the nearer end, in large steps and then small ones.
-    const bool fromTop = value > 127;
-    const int distance = fromTop ? 255 - value : value;
-    mixer.session().tapKey(fromTop ? XK_End : XK_Home);
-    for (int step = 0; step < distance / 5; ++step)
-        mixer.session().tapKey(fromTop ? XK_Prior : XK_Next);
-    for (int step = 0; step < distance % 5; ++step)
-        mixer.session().tapKey(fromTop ? XK_Left : XK_Right);
+    QVERIFY2(mixer.moveWithKeys(BarName(channel), value), qPrintable(mixer.failure()));
     verifyShown(mixer, channel, value);
 }
 
-void tst_UserInput::arrowClick_data()
+void tst_UserInput::click_data()
 {
     QTest::addColumn<int>("channel");
     QTest::addColumn<int>("from");
-    QTest::addColumn<QStyle::SubControl>("arrow");
+    QTest::addColumn<QStyle::SubControl>("part");
     QTest::addColumn<int>("to");
+    // An arrow moves one small step, the track one large step towards the click.
     QTest::newRow("red right arrow from 0") << 1 << 0 << QStyle::SC_ScrollBarAddLine << 1;
     QTest::newRow("green left arrow from 250") << 2 << 250 << QStyle::SC_ScrollBarSubLine << 249;
     QTest::newRow("blue right arrow at 255 stays") << 3 << 255 << QStyle::SC_ScrollBarAddLine << 255;
     QTest::newRow("red left arrow at 0 stays") << 1 << 0 << QStyle::SC_ScrollBarSubLine << 0;
-}
-
-void tst_UserInput::arrowClick()
-{
-    QFETCH(int, channel);
-    QFETCH(int, from);
-    QFETCH(QStyle::SubControl, arrow);
-    QFETCH(int, to);
-    e2e::Mixer mixer;
-    QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
-    moveTo(mixer, channel, from);
-    mixer.session().click(mixer.partOf(BarName(channel), arrow));
-    verifyShown(mixer, channel, to);
-}
-
-void tst_UserInput::trackClick_data()
-{
-    QTest::addColumn<int>("channel");
-    QTest::addColumn<int>("from");
-    QTest::addColumn<QStyle::SubControl>("side");
-    QTest::addColumn<int>("to");
     QTest::newRow("red track right of the thumb at 253 stops at 255") << 1 << 253 << QStyle::SC_ScrollBarAddPage << 255;
     QTest::newRow("green track right of the thumb from 0") << 2 << 0 << QStyle::SC_ScrollBarAddPage << 5;
     QTest::newRow("blue track left of the thumb from 250") << 3 << 250 << QStyle::SC_ScrollBarSubPage << 245;
 }
 
-void tst_UserInput::trackClick()
+void tst_UserInput::click()
 {
     QFETCH(int, channel);
     QFETCH(int, from);
-    QFETCH(QStyle::SubControl, side);
+    QFETCH(QStyle::SubControl, part);
     QFETCH(int, to);
     e2e::Mixer mixer;
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
     moveTo(mixer, channel, from);
-    mixer.session().click(mixer.partOf(BarName(channel), side));
+    mixer.session().click(mixer.partOf(BarName(channel), part));
     verifyShown(mixer, channel, to);
 }
 
