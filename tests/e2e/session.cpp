@@ -507,6 +507,40 @@ void Session::sendToWindowManager(xcb_window_t window, const char *message, cons
     xcb_flush(connection_);
 }
 
+bool Session::waitForInputHandled(int timeoutMs)
+{
+    // The answer goes to the root window, for whoever listens to its own changes.
+    if (pings_ == 0) {
+        const quint32 listen = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &listen);
+    }
+    const quint32 ping = ++pings_;
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t netWmPing = atom("_NET_WM_PING");
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window_;
+    event.type = protocols;
+    event.data.data32[0] = netWmPing;
+    event.data.data32[1] = ping; // where the time would be: it comes back as it went
+    event.data.data32[2] = window_;
+    xcb_send_event(connection_, 0, window_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+    xcb_flush(connection_);
+    bool answered = false;
+    const bool inTime = WaitFor([&] {
+        while (auto *received = xcb_poll_for_event(connection_)) {
+            const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(received);
+            answered = answered
+                       || ((received->response_type & 0x7f) == XCB_CLIENT_MESSAGE && message->type == protocols
+                           && message->data.data32[0] == netWmPing && message->data.data32[1] == ping);
+            std::free(received);
+        }
+        return answered;
+    }, timeoutMs);
+    return inTime || fail(QStringLiteral("the program did not answer a ping within %1 ms").arg(timeoutMs));
+}
+
 xcb_window_t Session::clipboardOwner() const
 {
     const auto owner = Owned(xcb_get_selection_owner_reply(
@@ -516,6 +550,13 @@ xcb_window_t Session::clipboardOwner() const
 
 bool Session::offerClipboard(const QByteArray &text)
 {
+    // The owner of the last text lets go first: a new client may get its window's id again.
+    if (clipboard_) {
+        const xcb_window_t last = clipboardOwner();
+        clipboard_.reset();
+        if (!WaitFor([&] { return clipboardOwner() != last; }, kStartTimeoutMs))
+            return fail(QStringLiteral("xclip did not let go of the clipboard"));
+    }
     const xcb_window_t before = clipboardOwner();
     clipboard_ = Service::started(QStringLiteral("xclip"), QStringLiteral("xclip"),
                                   {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),

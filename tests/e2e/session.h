@@ -126,6 +126,9 @@ public:
     // Sends a window manager message about the window to the root window, as pagers and
     // taskbars do (e.g. "_NET_CLOSE_WINDOW").
     void sendToWindowManager(xcb_window_t window, const char *message, const QList<quint32> &data = {});
+    // Waits until the program has handled all the input sent to it so far: it answers a ping as
+    // a window manager sends it (_NET_WM_PING) in turn with the events before it.
+    [[nodiscard]] bool waitForInputHandled(int timeoutMs);
     // Puts the text on the clipboard, as another program does on a copy; it stays there until
     // other text is put there or the session ends.
     [[nodiscard]] bool offerClipboard(const QByteArray &text);
@@ -161,6 +164,7 @@ private:
     std::vector<std::unique_ptr<Service>> services_; // in start order, stopped in reverse
     std::unique_ptr<Service> program_;
     std::unique_ptr<Service> clipboard_; // xclip, owning the CLIPBOARD selection
+    quint32 pings_ = 0;
 };
 
 } // namespace e2e
