@@ -109,6 +109,7 @@ void Use(e2e::Mixer &mixer)
     session.tapKey(XK_End);
     QVERIFY(session.offerClipboard("pasted"));
     session.click(mixer.place("txtColor").center());
+    QTRY_VERIFY(mixer.reader().focused(mixer.window()) == mixer.control("txtColor"));
     for (quint32 key : {XK_a, XK_b, XK_c})
         session.tapKey(key);
     session.tapKey(XK_v, {XK_Control_L});
@@ -180,11 +181,14 @@ void tst_Robustness::writesNothing()
     QCOMPARE(session.program().exitCode(), 0);
 
     QByteArray calls;
-    QVERIFY(e2e::WaitFor([&] {
+    const bool traced = e2e::WaitFor([&] {
         QFile log(trace);
         calls = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
         return calls.contains(ended);
-    }));
+    });
+    QVERIFY2(traced, qPrintable(QStringLiteral("no \"%1\" in the trace, which ends:\n%2")
+                                    .arg(QString::fromLatin1(ended.trimmed()),
+                                         QString::fromLocal8Bit(calls.right(300)))));
     QStringList writing;
     for (const QByteArray &call : calls.split('\n')) {
         if (WritesOrServes(call))
