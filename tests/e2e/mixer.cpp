@@ -19,18 +19,6 @@ namespace {
 
 constexpr int kShowTimeoutMs = 5000;
 
-struct Channel {
-    std::string_view bar;
-    std::string_view label;
-    std::string_view prefix;
-};
-
-constexpr Channel kChannels[] = {
-    {"HScroll1", "lblRed", kRedPrefix},
-    {"HScroll2", "lblGreen", kGreenPrefix},
-    {"HScroll3", "lblBlue", kBluePrefix},
-};
-
 const ControlDesign *FindControl(std::string_view name)
 {
     const auto &controls = kMixerDesign.controls;

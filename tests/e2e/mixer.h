@@ -6,13 +6,28 @@
 #include <QColor>
 #include <QStyle>
 
+#include "color.h"
+
 #include <string_view>
+
+namespace e2e {
+
+// Each channel's bar and the caption beside it, red first.
+struct Channel {
+    std::string_view bar;
+    std::string_view label;
+    std::string_view prefix;
+};
+
+inline constexpr Channel kChannels[] = {
+    {"HScroll1", "lblRed", kRedPrefix},
+    {"HScroll2", "lblGreen", kGreenPrefix},
+    {"HScroll3", "lblBlue", kBluePrefix},
+};
 
 // The program's window in a session of its own, seen as a person and a screen reader see it:
 // its controls by their design names, read through the accessibility interface, and the
 // swatch's colour on the screen.
-namespace e2e {
-
 class Mixer
 {
 public:

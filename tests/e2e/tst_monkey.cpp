@@ -1,4 +1,3 @@
-#include "color.h"
 #include "mixer.h"
 #include "toolkit.h"
 
@@ -30,18 +29,6 @@ constexpr int kEventsBetweenChecks = 250;
 constexpr int kAnswerMs = 1000;
 // Before a bar has moved the swatch shows system colour 8, window text: black under Fusion.
 const QColor kUnmixed(Qt::black);
-
-struct Channel {
-    std::string_view bar;
-    std::string_view label;
-    std::string_view prefix;
-};
-
-constexpr Channel kChannels[] = {
-    {"HScroll1", "lblRed", kRedPrefix},
-    {"HScroll2", "lblGreen", kGreenPrefix},
-    {"HScroll3", "lblBlue", kBluePrefix},
-};
 
 struct Key {
     quint32 keysym;
@@ -115,7 +102,7 @@ private:
 
     void drag()
     {
-        const Channel &channel = kChannels[random_.bounded(qsizetype(std::size(kChannels)))];
+        const e2e::Channel &channel = e2e::kChannels[random_.bounded(qsizetype(std::size(e2e::kChannels)))];
         QPoint at = mixer_.partOf(channel.bar, QStyle::SC_ScrollBarSlider);
         session_.moveMouse(at);
         session_.pressButton();
@@ -157,9 +144,9 @@ private:
 // moved, the swatch is the mix of the three. Leaves what differs in why.
 bool Consistent(const e2e::Mixer &mixer, bool &moved, QString &why)
 {
-    int values[std::size(kChannels)];
-    for (std::size_t i = 0; i < std::size(kChannels); ++i) {
-        const Channel &channel = kChannels[i];
+    int values[std::size(e2e::kChannels)];
+    for (std::size_t i = 0; i < std::size(e2e::kChannels); ++i) {
+        const e2e::Channel &channel = e2e::kChannels[i];
         values[i] = qRound(mixer.reader().value(mixer.control(channel.bar)));
         const QString caption = mixer.reader().name(mixer.control(channel.label));
         const QString expected = QString::fromStdString(ChannelCaption(channel.prefix, ChannelValue(values[i])));
@@ -181,8 +168,8 @@ bool Consistent(const e2e::Mixer &mixer, bool &moved, QString &why)
         return false;
     }
     // The bars did not move while they were read.
-    for (std::size_t i = 0; i < std::size(kChannels); ++i) {
-        if (qRound(mixer.reader().value(mixer.control(kChannels[i].bar))) != values[i]) {
+    for (std::size_t i = 0; i < std::size(e2e::kChannels); ++i) {
+        if (qRound(mixer.reader().value(mixer.control(e2e::kChannels[i].bar))) != values[i]) {
             why = QStringLiteral("the bars still move");
             return false;
         }
