@@ -496,11 +496,6 @@ void Session::sendToWindowManager(xcb_window_t window, const char *message, cons
     xcb_flush(connection_);
 }
 
-QDBusConnection Session::sessionBus() const
-{
-    return QDBusConnection(sessionBusName_);
-}
-
 QDBusConnection Session::accessibilityBus() const
 {
     return QDBusConnection(accessibilityBusName_);

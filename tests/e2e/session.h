@@ -124,8 +124,7 @@ public:
     // taskbars do (e.g. "_NET_CLOSE_WINDOW").
     void sendToWindowManager(xcb_window_t window, const char *message, const QList<quint32> &data = {});
 
-    // The session's buses, for the accessibility reader.
-    QDBusConnection sessionBus() const;
+    // The test's own connection to the accessibility bus, for the screen reader.
     QDBusConnection accessibilityBus() const;
 
 private:
