@@ -455,6 +455,20 @@ void Session::click(QPoint screenPoint, int button)
     releaseButton(button);
 }
 
+void Session::drag(QPoint from, QPoint to, int button)
+{
+    // A window manager tells a drag from a click by how far and how long the pointer moves
+    // while the button is down; a burst of motion at one instant reads as a click.
+    constexpr int kSteps = 20;
+    moveMouse(from);
+    pressButton(button);
+    for (int step = 1; step <= kSteps; ++step) {
+        QTest::qWait(5);
+        moveMouse(from + (to - from) * step / kSteps);
+    }
+    releaseButton(button);
+}
+
 xcb_keycode_t Session::keycode(quint32 keysym) const
 {
     const xcb_setup_t *setup = xcb_get_setup(connection_);

@@ -117,6 +117,9 @@ public:
     void pressButton(int button = 1);
     void releaseButton(int button = 1);
     void click(QPoint screenPoint, int button = 1);
+    // Presses at one point, moves to the other as a hand does, in steps over some tens of
+    // milliseconds, and releases there.
+    void drag(QPoint from, QPoint to, int button = 1);
     // Presses the modifiers, taps the key, and releases them again (X keysyms, e.g. XK_Tab).
     void tapKey(quint32 keysym, const QList<quint32> &modifiers = {});
 
