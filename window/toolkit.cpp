@@ -1,18 +1,22 @@
 #include "toolkit.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 #include <QPaintDevice>
 #include <QPalette>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+
+#ifdef COLOR_CONFIGURE_X11
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+
 #include <cstdlib>
 #include <cstring>
 
 #include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -84,8 +88,9 @@ QFont ToQFont(const FontDesign &design)
     return font;
 }
 
-void KeepOutOfTaskbar(QWidget &window)
+void KeepOutOfTaskbar([[maybe_unused]] QWidget &window)
 {
+#ifdef COLOR_CONFIGURE_X11
     // The offscreen platform answers to the X11 interface too, without a connection.
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
@@ -104,4 +109,5 @@ void KeepOutOfTaskbar(QWidget &window)
     xcb_change_property(connection, XCB_PROP_MODE_APPEND, xcb_window_t(window.winId()), state, XCB_ATOM_ATOM, 32,
                         1, &skipTaskbar);
     xcb_flush(connection);
+#endif
 }
