@@ -64,9 +64,9 @@ Service::Service(QString name, const QProcessEnvironment &environment)
     process_.setProcessEnvironment(environment);
     process_.setChildProcessModifier([] {
         // A group of its own, so that stop() reaches what it starts; and if the test itself
-        // dies, the kernel ends this process with it.
+        // dies, the kernel stops this process with it.
         ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     });
 }
 
@@ -147,7 +147,13 @@ std::unique_ptr<Service> Service::started(const QString &name, const QString &pr
 Service &Session::launch(const QString &name, const QString &program, const QStringList &arguments,
                          const QProcessEnvironment &environment)
 {
-    return *services_.emplace_back(Service::started(name, program, arguments, environment));
+    // Services start processes of their own (the accessibility bus, weston's shell), which the
+    // kernel would not stop with the test should it die: a shell leads the group and, stopped,
+    // stops the whole group.
+    const QString supervisor = QStringLiteral("trap 'trap - TERM; kill -TERM 0' TERM; \"$@\" & wait");
+    return *services_.emplace_back(Service::started(
+        name, QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), supervisor, name, program} + arguments,
+        environment));
 }
 
 bool Session::start()

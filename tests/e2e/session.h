@@ -45,7 +45,7 @@ struct SessionOptions {
 };
 
 // One process the session started, in a process group of its own so that whatever it starts in
-// turn goes with it.
+// turn goes with it. It gets SIGTERM when the test process dies, however it dies.
 class Service
 {
 public:
