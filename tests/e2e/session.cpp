@@ -174,10 +174,11 @@ bool Session::start()
 bool Session::startX()
 {
     // -displayfd 1: the server picks a free display itself and prints its number once it serves.
+    // A screen of 1280 x 1024 at 96 dpi, and as many inches at any other scale.
+    const QString screen = QStringLiteral("%1x%2x24").arg(1280 * options_.dpi / 96).arg(1024 * options_.dpi / 96);
     Service &server = launch(QStringLiteral("Xvfb"), QStringLiteral("Xvfb"),
                              {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                              QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                              QStringLiteral("tcp")},
+                              QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")},
                              environment());
     const QString number = FirstLine(server.process(), kStartTimeoutMs);
     if (number.isEmpty())

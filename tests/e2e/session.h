@@ -109,7 +109,7 @@ public:
     // A window's inside, in screen coordinates.
     QRect screenGeometry(xcb_window_t window) const;
     QRect clientArea() const { return screenGeometry(window_); }
-    // What the screen shows in the rectangle, pixel for pixel.
+    // What the screen shows in the rectangle, pixel for pixel; null where it leaves the screen.
     QImage grab(const QRect &screenRect) const;
 
     // Input through XTest, as a mouse and a keyboard give it.
