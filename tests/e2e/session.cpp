@@ -7,7 +7,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +86,16 @@ void Service::stop()
     process_.waitForFinished(kStopTimeoutMs);
 }
 
+std::unique_ptr<Service> Service::started(const QString &name, const QString &program, const QStringList &arguments,
+                                          const QProcessEnvironment &environment)
+{
+    auto service = std::make_unique<Service>(name, environment);
+    service->process_.start(program, arguments);
+    service->process_.waitForStarted();
+    service->pid_ = service->process_.processId();
+    return service;
+}
+
 Session::Session(SessionOptions options)
     : options_(options)
 {
@@ -132,16 +141,6 @@ QProcessEnvironment Session::environment() const
     if (!busAddress_.isEmpty())
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
     return environment;
-}
-
-std::unique_ptr<Service> Service::started(const QString &name, const QString &program, const QStringList &arguments,
-                                          const QProcessEnvironment &environment)
-{
-    auto service = std::make_unique<Service>(name, environment);
-    service->process_.start(program, arguments);
-    service->process_.waitForStarted();
-    service->pid_ = service->process_.processId();
-    return service;
 }
 
 Service &Session::launch(const QString &name, const QString &program, const QStringList &arguments,
