@@ -55,6 +55,9 @@ int main(int, char **)
     qtHandler = qInstallMessageHandler(StartupMessage);
     QApplication application(count, arguments);
     qInstallMessageHandler(RunningMessage);
+    QApplication::setApplicationVersion(QStringLiteral(APP_VERSION));
+    // Set before the window exists, so that it is linked to its desktop entry and icon.
+    QApplication::setDesktopFileName(QStringLiteral(APP_ID));
 
     frmMain form;
     form.show();

@@ -1,18 +1,22 @@
 #include "toolkit.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 #include <QPaintDevice>
 #include <QPalette>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+
+#ifdef COLOR_CONFIGURE_X11
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+
 #include <cstdlib>
 #include <cstring>
 
 #include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -28,12 +32,14 @@ constexpr SystemColor kSystemColors[] = {
     {18, QPalette::ButtonText}, // button text
 };
 
+#ifdef COLOR_CONFIGURE_X11
 // The offscreen platform answers to the X11 interface too, without a connection.
 xcb_connection_t *XConnection()
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->connection() : nullptr;
 }
+#endif
 
 } // namespace
 
@@ -93,12 +99,17 @@ QFont ToQFont(const FontDesign &design)
 
 bool DisplayConnectionBroken()
 {
+#ifdef COLOR_CONFIGURE_X11
     xcb_connection_t *connection = XConnection();
     return connection && xcb_connection_has_error(connection);
+#else
+    return false;
+#endif
 }
 
-void KeepOutOfTaskbar(QWidget &window)
+void KeepOutOfTaskbar([[maybe_unused]] QWidget &window)
 {
+#ifdef COLOR_CONFIGURE_X11
     xcb_connection_t *connection = XConnection();
     if (!connection)
         return;
@@ -115,4 +126,5 @@ void KeepOutOfTaskbar(QWidget &window)
     xcb_change_property(connection, XCB_PROP_MODE_APPEND, xcb_window_t(window.winId()), state, XCB_ATOM_ATOM, 32,
                         1, &skipTaskbar);
     xcb_flush(connection);
+#endif
 }

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -64,9 +63,9 @@ Service::Service(QString name, const QProcessEnvironment &environment)
     process_.setProcessEnvironment(environment);
     process_.setChildProcessModifier([] {
         // A group of its own, so that stop() reaches what it starts; and if the test itself
-        // dies, the kernel ends this process with it.
+        // dies, the kernel stops this process with it.
         ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     });
 }
 
@@ -85,6 +84,16 @@ void Service::stop()
     // What the group's leader did not take down with it goes too.
     ::kill(-pid_t(pid_), SIGKILL);
     process_.waitForFinished(kStopTimeoutMs);
+}
+
+std::unique_ptr<Service> Service::started(const QString &name, const QString &program, const QStringList &arguments,
+                                          const QProcessEnvironment &environment)
+{
+    auto service = std::make_unique<Service>(name, environment);
+    service->process_.start(program, arguments);
+    service->process_.waitForStarted();
+    service->pid_ = service->process_.processId();
+    return service;
 }
 
 Session::Session(SessionOptions options)
@@ -140,20 +149,16 @@ QProcessEnvironment Session::environment() const
     return environment;
 }
 
-std::unique_ptr<Service> Service::started(const QString &name, const QString &program, const QStringList &arguments,
-                                          const QProcessEnvironment &environment)
-{
-    auto service = std::make_unique<Service>(name, environment);
-    service->process_.start(program, arguments);
-    service->process_.waitForStarted();
-    service->pid_ = service->process_.processId();
-    return service;
-}
-
 Service &Session::launch(const QString &name, const QString &program, const QStringList &arguments,
                          const QProcessEnvironment &environment)
 {
-    return *services_.emplace_back(Service::started(name, program, arguments, environment));
+    // Services start processes of their own (the accessibility bus, weston's shell), which the
+    // kernel would not stop with the test should it die: a shell leads the group and, stopped,
+    // stops the whole group.
+    const QString supervisor = QStringLiteral("trap 'trap - TERM; kill -TERM 0' TERM; \"$@\" & wait");
+    return *services_.emplace_back(Service::started(
+        name, QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), supervisor, name, program} + arguments,
+        environment));
 }
 
 bool Session::start()
@@ -174,10 +179,11 @@ bool Session::start()
 bool Session::startX()
 {
     // -displayfd 1: the server picks a free display itself and prints its number once it serves.
+    // A screen of 1280 x 1024 at 96 dpi, and as many inches at any other scale.
+    const QString screen = QStringLiteral("%1x%2x24").arg(1280 * options_.dpi / 96).arg(1024 * options_.dpi / 96);
     Service &server = launch(QStringLiteral("Xvfb"), QStringLiteral("Xvfb"),
                              {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                              QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                              QStringLiteral("tcp")},
+                              QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")},
                              environment());
     const QString number = FirstLine(server.process(), kStartTimeoutMs);
     if (number.isEmpty())
@@ -466,6 +472,20 @@ void Session::click(QPoint screenPoint, int button)
     releaseButton(button);
 }
 
+void Session::drag(QPoint from, QPoint to, int button)
+{
+    // A window manager tells a drag from a click by how far and how long the pointer moves
+    // while the button is down; a burst of motion at one instant reads as a click.
+    constexpr int kSteps = 20;
+    moveMouse(from);
+    pressButton(button);
+    for (int step = 1; step <= kSteps; ++step) {
+        QTest::qWait(5);
+        moveMouse(from + (to - from) * step / kSteps);
+    }
+    releaseButton(button);
+}
+
 xcb_keycode_t Session::keycode(quint32 keysym) const
 {
     const xcb_setup_t *setup = xcb_get_setup(connection_);
@@ -571,11 +591,6 @@ bool Session::offerClipboard(const QByteArray &text)
     }, kStartTimeoutMs);
     return owning || fail(QStringLiteral("xclip did not take the clipboard: ")
                           + QString::fromLocal8Bit(clipboard_->process().readAllStandardError()));
-}
-
-QDBusConnection Session::sessionBus() const
-{
-    return QDBusConnection(sessionBusName_);
 }
 
 QDBusConnection Session::accessibilityBus() const

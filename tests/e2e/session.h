@@ -48,7 +48,7 @@ struct SessionOptions {
 };
 
 // One process the session started, in a process group of its own so that whatever it starts in
-// turn goes with it.
+// turn goes with it. It gets SIGTERM when the test process dies, however it dies.
 class Service
 {
 public:
@@ -112,7 +112,7 @@ public:
     // A window's inside, in screen coordinates.
     QRect screenGeometry(xcb_window_t window) const;
     QRect clientArea() const { return screenGeometry(window_); }
-    // What the screen shows in the rectangle, pixel for pixel.
+    // What the screen shows in the rectangle, pixel for pixel; null where it leaves the screen.
     QImage grab(const QRect &screenRect) const;
 
     // Input through XTest, as a mouse and a keyboard give it.
@@ -120,6 +120,9 @@ public:
     void pressButton(int button = 1);
     void releaseButton(int button = 1);
     void click(QPoint screenPoint, int button = 1);
+    // Presses at one point, moves to the other as a hand does, in steps over some tens of
+    // milliseconds, and releases there.
+    void drag(QPoint from, QPoint to, int button = 1);
     // Presses the modifiers, taps the key, and releases them again (X keysyms, e.g. XK_Tab).
     void tapKey(quint32 keysym, const QList<quint32> &modifiers = {});
 
@@ -133,8 +136,7 @@ public:
     // other text is put there or the session ends.
     [[nodiscard]] bool offerClipboard(const QByteArray &text);
 
-    // The session's buses, for the accessibility reader.
-    QDBusConnection sessionBus() const;
+    // The test's own connection to the accessibility bus, for the screen reader.
     QDBusConnection accessibilityBus() const;
 
 private:

@@ -55,6 +55,18 @@ void tst_Frame::placement()
     QCOMPARE(hints[0] & (kMinSizeHint | kMaxSizeHint), kMinSizeHint | kMaxSizeHint);
     QCOMPARE(QSize(int(hints[5]), int(hints[6])), clientArea.size());
     QCOMPARE(QSize(int(hints[7]), int(hints[8])), clientArea.size());
+
+    // A user who drags the frame's corner outwards does not resize it. The window manager
+    // deals with drags in turn: once a later drag on the title bar has moved the window, it
+    // has dealt with the corner.
+    const QList<quint32> frame = session.property32(session.programWindow(), "_NET_FRAME_EXTENTS");
+    QCOMPARE(frame.size(), 4); // left, right, top, bottom
+    const QPoint corner = clientArea.bottomRight() + QPoint(int(frame[1]) / 2 + 1, int(frame[3]) / 2 + 1);
+    session.drag(corner, corner + QPoint(100, 60));
+    const QPoint title(clientArea.center().x(), clientArea.top() - int(frame[2]) / 2);
+    session.drag(title, title + QPoint(40, 20));
+    QTRY_VERIFY(session.clientArea().topLeft() != clientArea.topLeft());
+    QCOMPARE(session.clientArea().size(), clientArea.size());
 }
 
 void tst_Frame::frame()

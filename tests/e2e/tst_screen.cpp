@@ -95,6 +95,7 @@ void tst_Screen::screen()
     // The window's black shows wherever no control is.
     const QRect client = session.clientArea();
     const QImage window = session.grab(client);
+    QVERIFY(!window.isNull());
     QList<QRect> controls;
     for (const ControlDesign &design : kMixerDesign.controls)
         controls.append(mixer.place(design.name));

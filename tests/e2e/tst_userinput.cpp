@@ -63,14 +63,20 @@ void tst_UserInput::click_data()
     QTest::addColumn<int>("from");
     QTest::addColumn<QStyle::SubControl>("part");
     QTest::addColumn<int>("to");
+    QTest::addColumn<int>("dpi");
     // An arrow moves one small step, the track one large step towards the click.
-    QTest::newRow("red right arrow from 0") << 1 << 0 << QStyle::SC_ScrollBarAddLine << 1;
-    QTest::newRow("green left arrow from 250") << 2 << 250 << QStyle::SC_ScrollBarSubLine << 249;
-    QTest::newRow("blue right arrow at 255 stays") << 3 << 255 << QStyle::SC_ScrollBarAddLine << 255;
-    QTest::newRow("red left arrow at 0 stays") << 1 << 0 << QStyle::SC_ScrollBarSubLine << 0;
-    QTest::newRow("red track right of the thumb at 253 stops at 255") << 1 << 253 << QStyle::SC_ScrollBarAddPage << 255;
-    QTest::newRow("green track right of the thumb from 0") << 2 << 0 << QStyle::SC_ScrollBarAddPage << 5;
-    QTest::newRow("blue track left of the thumb from 250") << 3 << 250 << QStyle::SC_ScrollBarSubPage << 245;
+    QTest::newRow("red right arrow from 0") << 1 << 0 << QStyle::SC_ScrollBarAddLine << 1 << 96;
+    QTest::newRow("green left arrow from 250") << 2 << 250 << QStyle::SC_ScrollBarSubLine << 249 << 96;
+    QTest::newRow("blue right arrow at 255 stays") << 3 << 255 << QStyle::SC_ScrollBarAddLine << 255 << 96;
+    QTest::newRow("red left arrow at 0 stays") << 1 << 0 << QStyle::SC_ScrollBarSubLine << 0 << 96;
+    QTest::newRow("red track right of the thumb at 253 stops at 255")
+        << 1 << 253 << QStyle::SC_ScrollBarAddPage << 255 << 96;
+    QTest::newRow("green track right of the thumb from 0") << 2 << 0 << QStyle::SC_ScrollBarAddPage << 5 << 96;
+    QTest::newRow("blue track left of the thumb from 250") << 3 << 250 << QStyle::SC_ScrollBarSubPage << 245 << 96;
+    // At twice the scale the bars' parts are where the doubled design puts them.
+    QTest::newRow("192 dpi: green right arrow from 0") << 2 << 0 << QStyle::SC_ScrollBarAddLine << 1 << 192;
+    QTest::newRow("192 dpi: red track right of the thumb at 253")
+        << 1 << 253 << QStyle::SC_ScrollBarAddPage << 255 << 192;
 }
 
 void tst_UserInput::click()
@@ -79,7 +85,8 @@ void tst_UserInput::click()
     QFETCH(int, from);
     QFETCH(QStyle::SubControl, part);
     QFETCH(int, to);
-    e2e::Mixer mixer;
+    QFETCH(int, dpi);
+    e2e::Mixer mixer({.dpi = dpi});
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
     moveTo(mixer, channel, from);
     mixer.session().click(mixer.partOf(BarName(channel), part));
