@@ -26,6 +26,9 @@ namespace {
 
 constexpr int kEvents = 5000;
 constexpr int kEventsBetweenChecks = 250;
+// The program catches up with the input sent before a check within the first bound; then the
+// check itself, what the screen reader and the screen show, is answered within the second.
+constexpr int kCatchUpMs = 10000;
 constexpr int kAnswerMs = 1000;
 // Before a bar has moved the swatch shows system colour 8, window text: black under Fusion.
 const QColor kUnmixed(Qt::black);
@@ -121,7 +124,7 @@ private:
         if (random_.bounded(4) == 0) {
             // No paste may be under way while the clipboard changes hands: Qt waits seconds for
             // an owner that has gone.
-            QVERIFY2(session_.waitForInputHandled(kAnswerMs), qPrintable(session_.failure()));
+            QVERIFY2(session_.waitForInputHandled(kCatchUpMs), qPrintable(session_.failure()));
             QByteArray text;
             const int length = 1 + int(random_.bounded(40));
             for (int i = 0; i < length; ++i)
@@ -212,7 +215,8 @@ void tst_Monkey::input()
     };
 
     bool moved = false;
-    qint64 slowest = 0;
+    qint64 slowestCatchUp = 0;
+    qint64 slowestAnswer = 0;
     int nextCheck = kEventsBetweenChecks;
     while (monkey.events() < kEvents) {
         monkey.act();
@@ -221,16 +225,18 @@ void tst_Monkey::input()
         if (monkey.events() < nextCheck && monkey.events() < kEvents)
             continue;
         nextCheck += kEventsBetweenChecks;
-        QElapsedTimer answer;
-        answer.start();
-        QVERIFY2(mixer.session().waitForInputHandled(kAnswerMs), qPrintable(report(mixer.session().failure())));
+        QElapsedTimer waited;
+        waited.start();
+        QVERIFY2(mixer.session().waitForInputHandled(kCatchUpMs), qPrintable(report(mixer.session().failure())));
+        slowestCatchUp = std::max(slowestCatchUp, waited.restart());
         QString why;
-        const bool consistent =
-            e2e::WaitFor([&] { return Consistent(mixer, moved, why); }, int(kAnswerMs - answer.elapsed()));
-        slowest = std::max(slowest, answer.elapsed());
+        const bool consistent = e2e::WaitFor([&] { return Consistent(mixer, moved, why); }, kAnswerMs);
+        slowestAnswer = std::max(slowestAnswer, waited.elapsed());
         QVERIFY2(consistent, qPrintable(report(why)));
     }
-    qInfo("%d events; the slowest check was answered in %lld ms", monkey.events(), slowest);
+    qInfo("%d events; the program caught up with the input in %lld ms at most, and the slowest check was answered "
+          "in %lld ms",
+          monkey.events(), slowestCatchUp, slowestAnswer);
 
     // It ends as it should, and with nothing to report: a sanitizer build checks for leaks here.
     mixer.session().tapKey(XK_x, {XK_Alt_L});

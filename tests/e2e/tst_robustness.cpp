@@ -175,7 +175,9 @@ void tst_Robustness::writesNothing()
     if (QTest::currentTestFailed())
         return;
     e2e::Session &session = mixer.session();
-    const QByteArray ended = '\n' + QByteArray::number(session.program().processId()) + " +++ exited with 0 +++";
+    // strace pads the process id to a column's width.
+    const QRegularExpression ended(QStringLiteral(R"(^%1 +\+\+\+ exited with 0 \+\+\+$)").arg(session.program().processId()),
+                                   QRegularExpression::MultilineOption);
     session.tapKey(XK_x, {XK_Alt_L});
     QVERIFY2(session.waitForProgramEnd(5000), qPrintable(session.failure()));
     QCOMPARE(session.program().exitCode(), 0);
@@ -184,11 +186,10 @@ void tst_Robustness::writesNothing()
     const bool traced = e2e::WaitFor([&] {
         QFile log(trace);
         calls = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
-        return calls.contains(ended);
+        return ended.match(QString::fromLocal8Bit(calls)).hasMatch();
     });
-    QVERIFY2(traced, qPrintable(QStringLiteral("no \"%1\" in the trace, which ends:\n%2")
-                                    .arg(QString::fromLatin1(ended.trimmed()),
-                                         QString::fromLocal8Bit(calls.right(300)))));
+    QVERIFY2(traced, qPrintable(QStringLiteral("the trace does not show the program's exit; it ends:\n")
+                                + QString::fromLocal8Bit(calls.right(300))));
     QStringList writing;
     for (const QByteArray &call : calls.split('\n')) {
         if (WritesOrServes(call))
