@@ -30,7 +30,8 @@ constexpr int kEventsBetweenChecks = 250;
 // check itself, what the screen reader and the screen show, is answered within the second.
 constexpr int kCatchUpMs = 10000;
 constexpr int kAnswerMs = 1000;
-// Before a bar has moved the swatch shows system colour 8, window text: black under Fusion.
+// Before a bar has moved the swatch shows system colour 8, window text: black under Fusion,
+// as the mix of 0, 0, 0 is; a bar that moved and came back unseen leaves no doubt.
 const QColor kUnmixed(Qt::black);
 
 struct Key {
@@ -38,14 +39,14 @@ struct Key {
     QList<quint32> modifiers;
 };
 
-// Everything the bars, the button's focus and the swatch answer to, but never Alt+X nor a key
-// that would press the focused Exit button (Space, Return).
+// Keys the bars, the focus and the swatch answer to, with typing and its editing keys; never
+// Alt+X, nor Space or Return, which would press Exit when it has the focus.
 const Key kKeys[] = {
-    {XK_Tab, {}},     {XK_Tab, {XK_Shift_L}}, {XK_Left, {}},  {XK_Right, {}},  {XK_Up, {}},
-    {XK_Down, {}},    {XK_Prior, {}},         {XK_Next, {}},  {XK_Home, {}},   {XK_End, {}},
-    {XK_BackSpace, {}}, {XK_Delete, {}},      {XK_a, {}},     {XK_x, {}},      {XK_7, {}},
-    {XK_z, {XK_Shift_L}}, {XK_a, {XK_Control_L}}, {XK_z, {XK_Control_L}}, {XK_Left, {XK_Shift_L}},
-    {XK_v, {XK_Control_L}},
+    {XK_Tab, {}},         {XK_Tab, {XK_Shift_L}},   {XK_Left, {}},  {XK_Right, {}},
+    {XK_Up, {}},          {XK_Down, {}},            {XK_Prior, {}}, {XK_Next, {}},
+    {XK_Home, {}},        {XK_End, {}},             {XK_a, {}},     {XK_x, {}},
+    {XK_7, {}},           {XK_z, {XK_Shift_L}},     {XK_BackSpace, {}}, {XK_Delete, {}},
+    {XK_Left, {XK_Shift_L}}, {XK_a, {XK_Control_L}}, {XK_z, {XK_Control_L}}, {XK_v, {XK_Control_L}},
 };
 
 class Monkey
