@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -21,6 +22,16 @@ QtMessageHandler qtHandler = nullptr;
     std::_Exit(EXIT_FAILURE);
 }
 
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+
+// What Qt says while the platform starts, held back: it may be the first half of the news that
+// no platform can start.
+std::vector<HeldMessage> startupMessages;
+
 // Qt aborts, with a core dump, when no platform can be started: say so in one line and leave
 // with a failure status instead. The platform plugins' own complaints are the same news.
 void StartupMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -30,7 +41,7 @@ void StartupMessage(QtMsgType type, const QMessageLogContext &context, const QSt
               "(DISPLAY or WAYLAND_DISPLAY unset or unreachable)\n");
     if (context.category && QLatin1StringView(context.category).startsWith(QLatin1StringView("qt.qpa.")))
         return;
-    qtHandler(type, context, message);
+    startupMessages.push_back({type, QByteArray(context.category), message});
 }
 
 // When the display server goes away, the platform plugins complain about what failed with it,
@@ -55,6 +66,9 @@ int main(int, char **)
     qtHandler = qInstallMessageHandler(StartupMessage);
     QApplication application(count, arguments);
     qInstallMessageHandler(RunningMessage);
+    for (const HeldMessage &held : startupMessages)
+        qtHandler(held.type, QMessageLogContext(nullptr, 0, nullptr, held.category.constData()), held.text);
+    startupMessages.clear();
     QApplication::setApplicationVersion(QStringLiteral(APP_VERSION));
     // Set before the window exists, so that it is linked to its desktop entry and icon.
     QApplication::setDesktopFileName(QStringLiteral(APP_ID));
