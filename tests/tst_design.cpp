@@ -1,6 +1,7 @@
 #include "color.h"
 #include "design.h"
 #include "frmmain.h"
+#include "mixerwindow.h"
 #include "toolkit.h"
 
 #include <QAccessible>
@@ -13,7 +14,7 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include <memory>
+#include <limits>
 
 // The window against its design: what the live widgets say after the window has opened.
 class tst_Design : public QObject
@@ -21,6 +22,7 @@ class tst_Design : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -46,47 +48,41 @@ private slots:
     void twipsScaleWithDpi();
 
 private:
-    template <typename Control = QWidget>
-    Control *control(const QString &name) const
-    {
-        auto *found = form->findChild<Control *>(name);
-        if (!found)
-            qFatal("no control named %s", qPrintable(name));
-        return found;
-    }
-
-    std::unique_ptr<frmMain> form;
+    MixerWindow window;
 };
+
+void tst_Design::initTestCase()
+{
+    MixerWindow::UseDistinctSystemColors();
+}
 
 void tst_Design::init()
 {
-    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-    form = std::make_unique<frmMain>();
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QCOMPARE(form->logicalDpiX(), 96);
-    QCOMPARE(form->logicalDpiY(), 96);
+    window.open();
+    QVERIFY(QTest::qWaitForWindowExposed(window.form.get()));
+    QCOMPARE(window.form->logicalDpiX(), 96);
+    QCOMPARE(window.form->logicalDpiY(), 96);
 }
 
 void tst_Design::cleanup()
 {
-    form.reset();
+    window.close();
 }
 
 void tst_Design::frame()
 {
-    QCOMPARE(form->objectName(), QStringLiteral("frmMain"));
-    QCOMPARE(form->windowTitle(), QStringLiteral("Color Configure"));
-    QCOMPARE(form->geometry(), QRect(163, 210, 514, 121));
-    QCOMPARE(form->minimumSize(), QSize(514, 121));
-    QCOMPARE(form->maximumSize(), QSize(514, 121));
-    const Qt::WindowFlags flags = form->windowFlags();
+    QCOMPARE(window.form->objectName(), QStringLiteral("frmMain"));
+    QCOMPARE(window.form->windowTitle(), QStringLiteral("Color Configure"));
+    QCOMPARE(window.form->geometry(), QRect(163, 210, 514, 121));
+    QCOMPARE(window.form->minimumSize(), QSize(514, 121));
+    QCOMPARE(window.form->maximumSize(), QSize(514, 121));
+    const Qt::WindowFlags flags = window.form->windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-    QVERIFY(form->windowIcon().isNull());
-    QCOMPARE(form->grab().toImage().pixelColor(2, 118), QColor(Qt::black));
+    QVERIFY(window.form->windowIcon().isNull());
+    QCOMPARE(window.form->grab().toImage().pixelColor(2, 118), QColor(Qt::black));
 }
 
 // The pixel figures at 96 dpi, written out independently of the twips in the design.
@@ -109,14 +105,14 @@ void tst_Design::geometry()
 {
     QFETCH(QString, name);
     QFETCH(QRect, pixels);
-    QWidget *widget = control(name);
+    QWidget *widget = window.control(name);
     QCOMPARE(widget->geometry(), pixels);
     QVERIFY(widget->isVisible());
     // Nothing overlaps, and everything lies inside the client area.
-    QVERIFY(form->rect().contains(widget->geometry()));
+    QVERIFY(window.form->rect().contains(widget->geometry()));
     for (const ControlDesign &other : kMixerDesign.controls) {
         if (other.name != name.toStdString())
-            QVERIFY2(!widget->geometry().intersects(control(QString::fromUtf8(other.name.data())) ->geometry()),
+            QVERIFY2(!widget->geometry().intersects(window.control(ToQString(other.name))->geometry()),
                      other.name.data());
     }
 }
@@ -132,7 +128,7 @@ void tst_Design::scrollSettings_data()
 void tst_Design::scrollSettings()
 {
     QFETCH(QString, name);
-    auto *bar = control<QScrollBar>(name);
+    auto *bar = window.control<QScrollBar>(name);
     QCOMPARE(bar->orientation(), Qt::Horizontal);
     QCOMPARE(bar->minimum(), 0);
     QCOMPARE(bar->maximum(), 255);
@@ -143,13 +139,15 @@ void tst_Design::scrollSettings()
 
 void tst_Design::texts()
 {
-    QCOMPARE(control<QLabel>(QStringLiteral("lblRed"))->text(), QStringLiteral("Red: 0"));
-    QCOMPARE(control<QLabel>(QStringLiteral("lblGreen"))->text(), QStringLiteral("Green: 0"));
-    QCOMPARE(control<QLabel>(QStringLiteral("lblBlue"))->text(), QStringLiteral("Blue: 0"));
-    auto *exit = control<QPushButton>(QStringLiteral("cmdExit"));
+    QCOMPARE(window.control<QLabel>(QStringLiteral("lblRed"))->text(), QStringLiteral("Red: 0"));
+    QCOMPARE(window.control<QLabel>(QStringLiteral("lblGreen"))->text(), QStringLiteral("Green: 0"));
+    QCOMPARE(window.control<QLabel>(QStringLiteral("lblBlue"))->text(), QStringLiteral("Blue: 0"));
+    auto *exit = window.control<QPushButton>(QStringLiteral("cmdExit"));
     QCOMPARE(exit->text(), QStringLiteral("E&xit"));
     QCOMPARE(exit->shortcut(), QKeySequence(Qt::ALT | Qt::Key_X));
-    QVERIFY(control<QLineEdit>(QStringLiteral("txtColor"))->text().isEmpty());
+    auto *swatch = window.control<QLineEdit>(QStringLiteral("txtColor"));
+    QVERIFY(swatch->text().isEmpty());
+    QCOMPARE(swatch->maxLength(), std::numeric_limits<int>::max()); // no length limit
 }
 
 void tst_Design::colors_data()
@@ -159,12 +157,12 @@ void tst_Design::colors_data()
     QTest::addColumn<QColor>("text");
     QTest::addColumn<QColor>("background");
 
-    const QColor buttonText = platform.color(QPalette::ButtonText);
+    const QColor buttonText = MixerWindow::kButtonText;
     QTest::newRow("lblRed: red on button text") << "lblRed" << QColor(255, 0, 0) << buttonText;
     QTest::newRow("lblGreen: half green on button text") << "lblGreen" << QColor(0, 128, 0) << buttonText;
     QTest::newRow("lblBlue: blue on button text") << "lblBlue" << QColor(0, 0, 255) << buttonText;
     QTest::newRow("txtColor: window text before any bar moves")
-        << "txtColor" << platform.color(QPalette::Text) << platform.color(QPalette::WindowText);
+        << "txtColor" << platform.color(QPalette::Text) << MixerWindow::kWindowText;
 }
 
 void tst_Design::colors()
@@ -172,11 +170,11 @@ void tst_Design::colors()
     QFETCH(QString, name);
     QFETCH(QColor, text);
     QFETCH(QColor, background);
-    QWidget *widget = control(name);
+    QWidget *widget = window.control(name);
     QCOMPARE(widget->palette().color(widget->foregroundRole()), text);
     QCOMPARE(widget->palette().color(widget->backgroundRole()), background);
-    // What is painted: the control's bottom-right inner corner is free of text and frame.
-    const QImage shot = widget->grab().toImage();
+    // What the window paints there: the control's bottom-right inner corner is free of text and frame.
+    const QImage shot = window.form->grab(widget->geometry()).toImage();
     QCOMPARE(shot.pixelColor(shot.width() - 4, shot.height() - 4), background);
 }
 
@@ -185,14 +183,14 @@ void tst_Design::fonts_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("captionFont");
     for (const ControlDesign &design : kMixerDesign.controls)
-        QTest::newRow(design.name.data()) << QString::fromUtf8(design.name.data()) << design.font.has_value();
+        QTest::newRow(qPrintable(ToQString(design.name))) << ToQString(design.name) << design.font.has_value();
 }
 
 void tst_Design::fonts()
 {
     QFETCH(QString, name);
     QFETCH(bool, captionFont);
-    QWidget *widget = control(name);
+    QWidget *widget = window.control(name);
     if (!captionFont) {
         QCOMPARE(widget->font(), QApplication::font(widget));
         return;
@@ -210,9 +208,9 @@ void tst_Design::captionsFit_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("prefix");
-    QTest::newRow("lblRed") << "lblRed" << QString::fromUtf8(kRedPrefix.data(), kRedPrefix.size());
-    QTest::newRow("lblGreen") << "lblGreen" << QString::fromUtf8(kGreenPrefix.data(), kGreenPrefix.size());
-    QTest::newRow("lblBlue") << "lblBlue" << QString::fromUtf8(kBluePrefix.data(), kBluePrefix.size());
+    QTest::newRow("lblRed") << "lblRed" << ToQString(kRedPrefix);
+    QTest::newRow("lblGreen") << "lblGreen" << ToQString(kGreenPrefix);
+    QTest::newRow("lblBlue") << "lblBlue" << ToQString(kBluePrefix);
 }
 
 // Every caption a label can show, drawn in the font actually in use, stays inside the label.
@@ -220,7 +218,7 @@ void tst_Design::captionsFit()
 {
     QFETCH(QString, name);
     QFETCH(QString, prefix);
-    auto *label = control<QLabel>(name);
+    auto *label = window.control<QLabel>(name);
     const QFontMetrics metrics(label->font());
     QVERIFY(metrics.height() <= label->contentsRect().height());
     for (int value = 0; value <= 255; ++value) {
@@ -231,8 +229,8 @@ void tst_Design::captionsFit()
 
 void tst_Design::tabOrderAndFocus()
 {
-    QApplication::setActiveWindow(form.get());
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QApplication::setActiveWindow(window.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
     const QStringList expected{QStringLiteral("HScroll1"), QStringLiteral("HScroll2"), QStringLiteral("HScroll3"),
                                QStringLiteral("cmdExit"), QStringLiteral("txtColor"), QStringLiteral("HScroll1")};
     QStringList walked{QApplication::focusWidget()->objectName()};
@@ -252,12 +250,12 @@ void tst_Design::tabOrderAndFocus()
 
 void tst_Design::focusedBarShowsIt()
 {
-    QApplication::setActiveWindow(form.get());
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    auto *red = control<QScrollBar>(QStringLiteral("HScroll1"));
+    QApplication::setActiveWindow(window.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
+    auto *red = window.control<QScrollBar>(QStringLiteral("HScroll1"));
     QVERIFY(red->hasFocus());
     const QImage focused = red->grab().toImage();
-    control(QStringLiteral("HScroll2"))->setFocus();
+    window.control(QStringLiteral("HScroll2"))->setFocus();
     QVERIFY(!red->hasFocus());
     QVERIFY(focused != red->grab().toImage());
 }
@@ -283,7 +281,7 @@ void tst_Design::accessibility()
     QFETCH(QString, name);
     QFETCH(QAccessible::Role, role);
     QFETCH(QString, spoken);
-    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control(name));
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(window.control(name));
     QVERIFY(accessible);
     QCOMPARE(accessible->role(), role);
     QCOMPARE(accessible->text(QAccessible::Name), spoken);
@@ -291,15 +289,14 @@ void tst_Design::accessibility()
 
 void tst_Design::systemColors_data()
 {
-    const QPalette platform = QApplication::palette();
     QTest::addColumn<uint>("value");
     QTest::addColumn<QColor>("color");
 
     QTest::newRow("plain red is the low byte") << 0x000000FFu << QColor(255, 0, 0);
     QTest::newRow("plain half green") << 0x00008000u << QColor(0, 128, 0);
     QTest::newRow("plain blue is the third byte") << 0x00FF0000u << QColor(0, 0, 255);
-    QTest::newRow("system 8, window text") << 0x80000008u << platform.color(QPalette::WindowText);
-    QTest::newRow("system 18, button text") << 0x80000012u << platform.color(QPalette::ButtonText);
+    QTest::newRow("system 8, window text") << 0x80000008u << MixerWindow::kWindowText;
+    QTest::newRow("system 18, button text") << 0x80000012u << MixerWindow::kButtonText;
     QTest::newRow("unknown system index gives black") << 0x800000FEu << QColor(Qt::black);
 }
 

@@ -1,7 +1,7 @@
 #include "color.h"
 #include "frmmain.h"
 #include "hscrollbar.h"
-#include "toolkit.h"
+#include "mixerwindow.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -12,12 +12,10 @@
 #include <QTest>
 #include <QTimer>
 
-#include <memory>
-
 // A failed check inside a helper only leaves the helper; this leaves the test as well.
-#define VERIFY_SHOWN(red, green, blue)                                                                                 \
+#define VERIFY_SHOWN(...)                                                                                              \
     do {                                                                                                               \
-        verifyShown(red, green, blue);                                                                                 \
+        verifyShown(__VA_ARGS__);                                                                                      \
         if (QTest::currentTestFailed())                                                                                \
             return;                                                                                                    \
     } while (false)
@@ -28,6 +26,7 @@ class tst_Input : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -46,40 +45,36 @@ private slots:
     void exits();
 
 private:
-    template <typename Control = QWidget>
-    Control *control(const QString &name) const
-    {
-        auto *found = form->findChild<Control *>(name);
-        if (!found)
-            qFatal("no control named %s", qPrintable(name));
-        return found;
-    }
     HScrollBar *bar(int channel) const;
     QPoint partOf(HScrollBar *bar, QStyle::SubControl part) const;
     void moveTo(int channel, int value);
-    void verifyShown(int red, int green, int blue) const;
+    // The bars, the captions and the swatch; until a bar has moved the swatch is unmixed.
+    void verifyShown(int red, int green, int blue, bool mixed = true) const;
 
-    std::unique_ptr<frmMain> form;
+    MixerWindow window;
 };
+
+void tst_Input::initTestCase()
+{
+    MixerWindow::UseDistinctSystemColors();
+}
 
 void tst_Input::init()
 {
-    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-    form = std::make_unique<frmMain>();
-    form->show();
-    QApplication::setActiveWindow(form.get());
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    window.open();
+    QApplication::setActiveWindow(window.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
 }
 
 void tst_Input::cleanup()
 {
-    form.reset();
+    window.close();
 }
 
 // Channel 1 is red, 2 green, 3 blue, as the bars are numbered.
 HScrollBar *tst_Input::bar(int channel) const
 {
-    return control<HScrollBar>(QStringLiteral("HScroll%1").arg(channel));
+    return window.control<HScrollBar>(QStringLiteral("HScroll%1").arg(channel));
 }
 
 // Where the style draws a part of the bar, so that clicks survive a change of style.
@@ -104,28 +99,30 @@ void tst_Input::moveTo(int channel, int value)
     QCOMPARE(bar(channel)->value(), value);
 }
 
-void tst_Input::verifyShown(int red, int green, int blue) const
+void tst_Input::verifyShown(int red, int green, int blue, bool mixed) const
 {
     QCOMPARE(bar(1)->value(), red);
     QCOMPARE(bar(2)->value(), green);
     QCOMPARE(bar(3)->value(), blue);
-    QCOMPARE(control<QLabel>(QStringLiteral("lblRed"))->text(), QStringLiteral("Red: %1").arg(red));
-    QCOMPARE(control<QLabel>(QStringLiteral("lblGreen"))->text(), QStringLiteral("Green: %1").arg(green));
-    QCOMPARE(control<QLabel>(QStringLiteral("lblBlue"))->text(), QStringLiteral("Blue: %1").arg(blue));
-    const QColor mixed(red, green, blue);
-    auto *swatch = control<QLineEdit>(QStringLiteral("txtColor"));
-    QCOMPARE(swatch->palette().color(QPalette::Base), mixed);
+    QCOMPARE(window.control<QLabel>(QStringLiteral("lblRed"))->text(), QStringLiteral("Red: %1").arg(red));
+    QCOMPARE(window.control<QLabel>(QStringLiteral("lblGreen"))->text(), QStringLiteral("Green: %1").arg(green));
+    QCOMPARE(window.control<QLabel>(QStringLiteral("lblBlue"))->text(), QStringLiteral("Blue: %1").arg(blue));
+    const QColor swatchColor = mixed ? QColor(red, green, blue) : MixerWindow::kWindowText;
+    auto *swatch = window.control<QLineEdit>(QStringLiteral("txtColor"));
+    QCOMPARE(swatch->palette().color(QPalette::Base), swatchColor);
     const QImage shot = swatch->grab().toImage();
-    QCOMPARE(shot.pixelColor(shot.width() - 4, shot.height() / 2), mixed);
+    QCOMPARE(shot.pixelColor(shot.width() - 4, shot.height() / 2), swatchColor);
 }
 
 void tst_Input::opensUnmixed()
 {
-    auto *swatch = control<QLineEdit>(QStringLiteral("txtColor"));
-    QCOMPARE(swatch->palette().color(QPalette::Base), ToQColor(0x80000008));
-    QCOMPARE(control<QLabel>(QStringLiteral("lblRed"))->text(), QStringLiteral("Red: 0"));
-    QCOMPARE(control<QLabel>(QStringLiteral("lblGreen"))->text(), QStringLiteral("Green: 0"));
-    QCOMPARE(control<QLabel>(QStringLiteral("lblBlue"))->text(), QStringLiteral("Blue: 0"));
+    auto *swatch = window.control<QLineEdit>(QStringLiteral("txtColor"));
+    QCOMPARE(swatch->palette().color(QPalette::Base), MixerWindow::kWindowText);
+    const QImage shot = swatch->grab().toImage();
+    QCOMPARE(shot.pixelColor(shot.width() - 4, shot.height() / 2), MixerWindow::kWindowText);
+    QCOMPARE(window.control<QLabel>(QStringLiteral("lblRed"))->text(), QStringLiteral("Red: 0"));
+    QCOMPARE(window.control<QLabel>(QStringLiteral("lblGreen"))->text(), QStringLiteral("Green: 0"));
+    QCOMPARE(window.control<QLabel>(QStringLiteral("lblBlue"))->text(), QStringLiteral("Blue: 0"));
 }
 
 void tst_Input::arrowClick_data()
@@ -160,7 +157,7 @@ void tst_Input::arrowClick()
     QCOMPARE(scroll.count(), 0);
     int values[] = {0, 0, 0};
     values[channel - 1] = expected;
-    VERIFY_SHOWN(values[0], values[1], values[2]);
+    VERIFY_SHOWN(values[0], values[1], values[2], start != 0 || changes != 0);
 }
 
 void tst_Input::trackClick_data()
@@ -226,7 +223,7 @@ void tst_Input::keys()
         QCOMPARE(bar(channel)->value(), expected);
         QCOMPARE(change.count(), start == expected ? 0 : 1);
     }
-    VERIFY_SHOWN(expected, expected, expected);
+    VERIFY_SHOWN(expected, expected, expected, start != 0 || expected != 0);
 }
 
 void tst_Input::wheel()
@@ -277,8 +274,8 @@ void tst_Input::everyCaptionIsRewritten()
 {
     moveTo(1, 40);
     moveTo(3, 60);
-    control<QLabel>(QStringLiteral("lblRed"))->setText(QStringLiteral("stale"));
-    control<QLabel>(QStringLiteral("lblBlue"))->setText(QStringLiteral("stale"));
+    window.control<QLabel>(QStringLiteral("lblRed"))->setText(QStringLiteral("stale"));
+    window.control<QLabel>(QStringLiteral("lblBlue"))->setText(QStringLiteral("stale"));
     bar(2)->setFocus();
     QTest::keyClick(bar(2), Qt::Key_Right);
     VERIFY_SHOWN(40, 1, 60);
@@ -286,7 +283,7 @@ void tst_Input::everyCaptionIsRewritten()
 
 void tst_Input::typingIntoTheSwatch()
 {
-    auto *swatch = control<QLineEdit>(QStringLiteral("txtColor"));
+    auto *swatch = window.control<QLineEdit>(QStringLiteral("txtColor"));
     moveTo(1, 255);
     QTest::mouseClick(swatch, Qt::LeftButton);
     QVERIFY(swatch->hasFocus());
@@ -312,20 +309,20 @@ void tst_Input::exits_data()
 void tst_Input::exits()
 {
     QFETCH(QString, how);
-    QTimer::singleShot(0, form.get(), [this, how] {
+    QTimer::singleShot(0, window.form.get(), [this, how] {
         if (how == QLatin1StringView("click"))
-            QTest::mouseClick(control(QStringLiteral("cmdExit")), Qt::LeftButton);
+            QTest::mouseClick(window.control(QStringLiteral("cmdExit")), Qt::LeftButton);
         else if (how == QLatin1StringView("alt+x"))
-            QTest::keyClick(form.get(), Qt::Key_X, Qt::AltModifier);
+            QTest::keyClick(window.form.get(), Qt::Key_X, Qt::AltModifier);
         else
-            form->close();
+            window.form->close();
     });
-    QTimer::singleShot(5000, form.get(), [] { QCoreApplication::exit(99); });
+    QTimer::singleShot(5000, window.form.get(), [] { QCoreApplication::exit(99); });
     QCOMPARE(QApplication::exec(), 0);
-    QVERIFY(!form->isVisible());
+    QVERIFY(!window.form->isVisible());
     if (how != QLatin1StringView("close")) {
         bar(1)->setValue(9);
-        QCOMPARE(control<QLabel>(QStringLiteral("lblRed"))->text(), QStringLiteral("Red: 0"));
+        QCOMPARE(window.control<QLabel>(QStringLiteral("lblRed"))->text(), QStringLiteral("Red: 0"));
     }
 }
 

@@ -58,7 +58,6 @@ struct FormDesign {
     bool minButton;
     bool maxButton;
     bool showInTaskbar;
-    bool windowIcon;
     std::array<ControlDesign, 8> controls; // in creation order
 };
 
@@ -77,7 +76,6 @@ inline constexpr FormDesign kMixerDesign{
     .minButton = false,
     .maxButton = false,
     .showInTaskbar = false,
-    .windowIcon = false,
     .controls = {{
         {.kind = ControlKind::TextBox, .name = "txtColor", .twips = {1680, 1200, 4455, 495}, .tabIndex = 7,
          .background = kWindowTextColor, .accessibleName = "Mixed color"},

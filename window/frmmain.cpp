@@ -18,11 +18,6 @@
 
 namespace {
 
-QString ToQString(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 Qt::WindowFlags FrameFlags(const FormDesign &form)
 {
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -73,9 +68,9 @@ QWidget *CreateControl(const ControlDesign &design, QWidget &form)
     palette.setBrush(QPalette::Window, QApplication::palette(control).window());
     control->setPalette(palette);
     if (design.foreground)
-        SetForeground(*control, *design.foreground);
+        SetColor(*control, control->foregroundRole(), *design.foreground);
     if (design.background) {
-        SetBackground(*control, *design.background);
+        SetColor(*control, control->backgroundRole(), *design.background);
         control->setAutoFillBackground(true);
     }
     if (design.font)
@@ -92,7 +87,7 @@ frmMain::frmMain(QWidget *parent)
 {
     setObjectName(ToQString(kMixerDesign.name));
     setWindowTitle(ToQString(kMixerDesign.caption));
-    SetBackground(*this, kMixerDesign.background);
+    SetColor(*this, backgroundRole(), kMixerDesign.background);
     setAutoFillBackground(true);
 
     std::vector<std::pair<int, QWidget *>> tabOrder;
@@ -136,7 +131,8 @@ template <typename Control>
 Control *frmMain::control(const char *name) const
 {
     auto *found = findChild<Control *>(QLatin1StringView(name), Qt::FindDirectChildrenOnly);
-    Q_ASSERT(found);
+    if (!found)
+        qFatal("the design has no control %s of that kind", name);
     return found;
 }
 
@@ -145,7 +141,7 @@ void frmMain::DoColor()
     const auto red = static_cast<ChannelValue>(HScroll1->value());
     const auto green = static_cast<ChannelValue>(HScroll2->value());
     const auto blue = static_cast<ChannelValue>(HScroll3->value());
-    SetBackground(*txtColor, MixColor(red, green, blue));
+    SetColor(*txtColor, txtColor->backgroundRole(), MixColor(red, green, blue));
     lblRed->setText(QString::fromStdString(ChannelCaption(kRedPrefix, red)));
     lblGreen->setText(QString::fromStdString(ChannelCaption(kGreenPrefix, green)));
     lblBlue->setText(QString::fromStdString(ChannelCaption(kBluePrefix, blue)));

@@ -68,18 +68,16 @@ QColor ToQColor(ColorValue color)
     return QApplication::palette().color(QPalette::Active, found->role);
 }
 
-void SetBackground(QWidget &widget, ColorValue color)
+void SetColor(QWidget &widget, QPalette::ColorRole role, ColorValue color)
 {
     QPalette palette = widget.palette();
-    palette.setColor(widget.backgroundRole(), ToQColor(color));
+    palette.setColor(role, ToQColor(color));
     widget.setPalette(palette);
 }
 
-void SetForeground(QWidget &widget, ColorValue color)
+QString ToQString(std::string_view text)
 {
-    QPalette palette = widget.palette();
-    palette.setColor(widget.foregroundRole(), ToQColor(color));
-    widget.setPalette(palette);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 QFont ToQFont(const FontDesign &design)

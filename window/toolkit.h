@@ -5,7 +5,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QRect>
+#include <QString>
+
+#include <string_view>
 
 class QPaintDevice;
 class QWidget;
@@ -22,9 +26,12 @@ QRect TwipsToPixels(const TwipRect &twips, const QPaintDevice &device);
 // the platform has no colour for gives black, as the system-colour lookup does where it came from.
 QColor ToQColor(ColorValue color);
 
-// Fills the widget's background with the colour (the role the widget paints its background with).
-void SetBackground(QWidget &widget, ColorValue color);
-void SetForeground(QWidget &widget, ColorValue color);
+// Sets one colour of the widget's palette; with the widget's backgroundRole() or
+// foregroundRole() it is the colour the widget paints its background or its text with.
+void SetColor(QWidget &widget, QPalette::ColorRole role, ColorValue color);
+
+// The design's texts are UTF-8.
+QString ToQString(std::string_view text);
 
 // The design's font, or a sans-serif face of near metrics where this machine lacks it.
 QFont ToQFont(const FontDesign &font);

@@ -24,7 +24,8 @@ const ControlDesign *FindControl(std::string_view name)
     const auto &controls = kMixerDesign.controls;
     const auto *found = std::find_if(std::begin(controls), std::end(controls),
                                      [name](const ControlDesign &design) { return design.name == name; });
-    Q_ASSERT(found != std::end(controls));
+    if (found == std::end(controls))
+        qFatal("the design has no control named %.*s", int(name.size()), name.data());
     return found;
 }
 
@@ -149,7 +150,7 @@ bool Mixer::moveWithKeys(std::string_view bar, int value)
         const bool moved = WaitFor(
             [&] { return !(focused = reader_.focused(window_)).isNull() && focused != left; }, kShowTimeoutMs);
         if (!moved || tab == kMixerDesign.controls.size())
-            return fail(QStringLiteral("Tab does not reach ") + QString::fromUtf8(bar.data(), qsizetype(bar.size())));
+            return fail(QStringLiteral("Tab does not reach ") + ToQString(bar));
     }
     const ScrollDesign &scroll = *FindControl(bar)->scroll;
     const bool fromTop = value > (scroll.min + scroll.max) / 2;
@@ -165,8 +166,7 @@ bool Mixer::moveWithKeys(std::string_view bar, int value)
 
 bool Mixer::shows(int red, int green, int blue)
 {
-    const ColorValue mixed = MixColor(ChannelValue(red), ChannelValue(green), ChannelValue(blue));
-    return reads(red, green, blue) && swatchShows(ToQColor(mixed));
+    return reads(red, green, blue) && swatchShows(QColor(red, green, blue));
 }
 
 bool Mixer::reads(int red, int green, int blue)

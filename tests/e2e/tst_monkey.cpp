@@ -162,7 +162,7 @@ bool Consistent(const e2e::Mixer &mixer, bool &moved, QString &why)
     }
     moved = moved || std::any_of(std::begin(values), std::end(values), [](int value) { return value != 0; });
     const QColor shown =
-        moved ? ToQColor(MixColor(ChannelValue(values[0]), ChannelValue(values[1]), ChannelValue(values[2]))) : kUnmixed;
+        moved ? QColor(values[0], values[1], values[2]) : kUnmixed;
     if (!mixer.swatchBackgroundIs(shown)) {
         why = QStringLiteral("the swatch is not %1 for %2, %3, %4")
                   .arg(shown.name())

@@ -1,6 +1,6 @@
-#include "mixer.h"
-
 #include "design.h"
+#include "mixer.h"
+#include "toolkit.h"
 
 #include <QTest>
 
@@ -110,7 +110,7 @@ void tst_Screen::screen()
 
     for (const Caption &caption : kCaptions) {
         const QString mismatch = CaptionMismatch(session.grab(mixer.place(caption.label)), caption.text);
-        QVERIFY2(mismatch.isEmpty(), qPrintable(QString::fromUtf8(caption.label.data()) + u' ' + mismatch));
+        QVERIFY2(mismatch.isEmpty(), qPrintable(ToQString(caption.label) + u' ' + mismatch));
     }
 }
 
