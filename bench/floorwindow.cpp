@@ -57,6 +57,8 @@ FloorWindow::FloorWindow(QWidget *parent)
         bar->setRange(0, 255);
         bar->setPageStep(5);
         bar->setFocusPolicy(Qt::StrongFocus);
+        // Qt turns a horizontal bar's keys round by default; Right moves towards the maximum here.
+        bar->setInvertedControls(false);
         first = bar;
     }
 

@@ -184,6 +184,9 @@ public:
         xcb_flush(connection);
     }
 
+    // A round trip: the server has handled every request sent before it.
+    void Sync() { free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); }
+
     void Motion(int x, int y)
     {
         xcb_test_fake_input(connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(x), int16_t(y), 0);
@@ -436,8 +439,11 @@ double StartUp(Display &display, const Peer &peer, const Program &program, xcb_w
 // for a while before it shows anything.)
 void Sweep(Display &display, xcb_window_t window, const Peer &peer, int count, int red)
 {
-    for (int i = 0; i < std::abs(count); ++i)
+    for (int i = 0; i < std::abs(count); ++i) {
         display.Key(count > 0 ? kKeyRight : kKeyLeft);
+        if (i % 10 == 9)
+            display.Sync();
+    }
     if (peer.hasSwatch) {
         Await("the swatch to follow the keys", 20s, kPatchPause, [&]() -> std::optional<bool> {
             if (Shows(display, window, Rgb(red, 0, 0)))
@@ -688,7 +694,11 @@ int Bench(int argc, char **argv)
     std::vector<std::vector<Session>> sessions(peers.size());
     for (int run = 0; run < starts; ++run) {
         for (std::size_t p = 0; p < peers.size(); ++p) {
-            sessions[p].push_back(Run(display, peers[p], run < full));
+            try {
+                sessions[p].push_back(Run(display, peers[p], run < full));
+            } catch (const std::exception &failure) {
+                Fail(peers[p].name + ", run " + std::to_string(run + 1) + ": " + failure.what());
+            }
             AwaitNoWindow(display);
         }
     }
