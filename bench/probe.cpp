@@ -395,6 +395,7 @@ void SaveShot(const std::string &path, const Peer &peer)
 struct Session {
     double startMs = 0;
     double peakAfterStartKiB = 0;
+    double peakWarmKiB = 0; // after the first sweep, which draws every caption once
     double peakAfterUpdatesKiB = 0;
     double responseMedianMs = 0;
     double responseP99Ms = 0;
@@ -526,6 +527,9 @@ Session Run(Display &display, const Peer &peer, bool full)
 
     session.peakAfterStartKiB = program.PeakKiB();
     Activate(display, window);
+    Sweep(display, window, peer, kBarSweep, kBarSweep);
+    Sweep(display, window, peer, -kBarSweep, 0);
+    session.peakWarmKiB = program.PeakKiB();
     for (int done = 0; done < kUpdates; done += 2 * kBarSweep) {
         Sweep(display, window, peer, kBarSweep, kBarSweep);
         Sweep(display, window, peer, -kBarSweep, 0);
@@ -606,10 +610,10 @@ void PrintTable(const std::vector<Peer> &peers, const std::vector<std::vector<Se
         {"drag CPU per 1000 motions, ms", [](const Session &s) { return s.dragCpuMsPer1000; }, false, true,
          "<= 0.5 x Tk"},
         {"peak RSS after start, MiB", [](const Session &s) { return s.peakAfterStartKiB / 1024; }, false, true, ""},
-        {"peak RSS after 10000 updates, MiB", [](const Session &s) { return s.peakAfterUpdatesKiB / 1024; }, false,
-         true, "no growth"},
-        {"RSS growth over 10000 updates, KiB",
-         [](const Session &s) { return s.peakAfterUpdatesKiB - s.peakAfterStartKiB; }, false, true, "0"},
+        {"peak RSS after 10500 updates, MiB", [](const Session &s) { return s.peakAfterUpdatesKiB / 1024; },
+         false, true, ""},
+        {"peak RSS growth, last 10000, KiB", [](const Session &s) { return s.peakAfterUpdatesKiB - s.peakWarmKiB; },
+         false, true, "0"},
     };
     std::printf("%-36s %-27s %-27s %-27s %-9s %-9s %s\n", "figure (median [IQR])", peers[0].name.c_str(),
                 peers[1].name.c_str(), peers[2].name.c_str(), "vs floor", "vs Tk", "goal");
@@ -648,8 +652,9 @@ void PrintTable(const std::vector<Peer> &peers, const std::vector<std::vector<Se
                     "");
     }
     std::printf("start-ups: %d runs each; other figures: %d runs each (%d key presses timed per run, %d motions "
-                "at %lld Hz per drag)\n",
-                starts, full, 2 * kBarSweep, kDragMotions, 1000LL / kDragPace.count());
+                "at %lld Hz per drag); memory grows while the first %d updates draw every caption once, so growth "
+                "is taken over the %d after them\n",
+                starts, full, 2 * kBarSweep, kDragMotions, 1000LL / kDragPace.count(), 2 * kBarSweep, kUpdates);
 }
 
 } // namespace
