@@ -272,7 +272,7 @@ public:
     {
         kill(pid, SIGTERM);
         for (int i = 0; i < 200; ++i) {
-            if (waitpid(pid, nullptr, WNOHANG) == pid)
+            if (waitpid(pid, nullptr, WNOHANG) != 0) // ended now, or reaped already
                 return;
             std::this_thread::sleep_for(10ms);
         }
@@ -283,6 +283,13 @@ public:
     Program &operator=(const Program &) = delete;
 
     Clock::time_point Started() const { return started; }
+
+    void FailIfEnded() const
+    {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            Fail("the program ended before it showed its window, with status " + std::to_string(status));
+    }
 
     // User plus system time of all its threads, from /proc/PID/stat.
     double CpuMs() const
@@ -332,11 +339,12 @@ auto Await(const char *what, Clock::duration bound, Clock::duration pause, Fn fn
     }
 }
 
-xcb_window_t AwaitWindow(Display &display)
+xcb_window_t AwaitWindow(Display &display, const Program &program)
 {
     return Await("the window", 20s, kWindowPause, [&]() -> std::optional<xcb_window_t> {
         if (xcb_window_t window = display.FindWindow())
             return window;
+        program.FailIfEnded();
         return std::nullopt;
     });
 }
@@ -416,7 +424,7 @@ double Quantile(std::vector<double> values, double q)
 void TakeReference(Display &display, Peer &peer)
 {
     Program program(peer.command);
-    const xcb_window_t window = AwaitWindow(display);
+    const xcb_window_t window = AwaitWindow(display, program);
     peer.client = display.Client(window);
     peer.reference = Settled(display, window, {0, 0, peer.client.width, peer.client.height}, 1s);
 }
@@ -424,7 +432,7 @@ void TakeReference(Display &display, Peer &peer)
 // From exec to the window showing, in full, what it settles on.
 double StartUp(Display &display, const Peer &peer, const Program &program, xcb_window_t &window)
 {
-    window = AwaitWindow(display);
+    window = AwaitWindow(display, program);
     const Rect client = display.Client(window);
     Await("the first frame", 20s, kWindowPause, [&]() -> std::optional<bool> {
         if (display.Grab(window, {0, 0, client.width, client.height}) == peer.reference)
