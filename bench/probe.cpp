@@ -98,7 +98,13 @@ public:
         keysyms.assign(symbols, symbols + xcb_get_keyboard_mapping_keysyms_length(mapping));
         free(mapping);
     }
-    ~Display() { xcb_disconnect(connection); }
+    ~Display()
+    {
+        // A run that failed mid-drag leaves no button held on the server.
+        if (buttonDown)
+            Button(false);
+        xcb_disconnect(connection);
+    }
     Display(const Display &) = delete;
     Display &operator=(const Display &) = delete;
 
@@ -198,6 +204,7 @@ public:
         xcb_test_fake_input(connection, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE,
                             0, 0, 0);
         xcb_flush(connection);
+        buttonDown = down;
     }
 
 private:
@@ -237,6 +244,7 @@ private:
     int minKeycode;
     int keysymsPerKeycode;
     std::vector<xcb_keysym_t> keysyms;
+    bool buttonDown = false;
 };
 
 std::vector<std::string> Words(const std::string &line)
