@@ -14,6 +14,14 @@
 
 #include <memory>
 
+// A failed check inside a helper only leaves the helper; this leaves the test as well.
+#define VERIFY_SHOWN(red, green, blue)                                                                                 \
+    do {                                                                                                               \
+        verifyShown(red, green, blue);                                                                                 \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (false)
+
 // The bars' notifications as a user causes them, each followed by what the window then shows.
 class tst_Input : public QObject
 {
@@ -152,7 +160,7 @@ void tst_Input::arrowClick()
     QCOMPARE(scroll.count(), 0);
     int values[] = {0, 0, 0};
     values[channel - 1] = expected;
-    verifyShown(values[0], values[1], values[2]);
+    VERIFY_SHOWN(values[0], values[1], values[2]);
 }
 
 void tst_Input::trackClick_data()
@@ -183,7 +191,7 @@ void tst_Input::trackClick()
     QCOMPARE(change.count(), 1);
     int values[] = {0, 0, 0};
     values[channel - 1] = expected;
-    verifyShown(values[0], values[1], values[2]);
+    VERIFY_SHOWN(values[0], values[1], values[2]);
 }
 
 void tst_Input::keys_data()
@@ -218,7 +226,7 @@ void tst_Input::keys()
         QCOMPARE(bar(channel)->value(), expected);
         QCOMPARE(change.count(), start == expected ? 0 : 1);
     }
-    verifyShown(expected, expected, expected);
+    VERIFY_SHOWN(expected, expected, expected);
 }
 
 void tst_Input::wheel()
@@ -229,7 +237,7 @@ void tst_Input::wheel()
     QApplication::sendEvent(bar(2), &turn);
     QVERIFY(bar(2)->value() > 0);
     QCOMPARE(change.count(), 1);
-    verifyShown(0, bar(2)->value(), 0);
+    VERIFY_SHOWN(0, bar(2)->value(), 0);
 }
 
 // Scroll follows the thumb while it moves, with the window updated each time; Change comes
@@ -252,12 +260,12 @@ void tst_Input::drag()
         last = green->value();
         QCOMPARE(scroll.count(), step + 1);
         QCOMPARE(change.count(), 0);
-        verifyShown(10, last, 200);
+        VERIFY_SHOWN(10, last, 200);
     }
     QTest::mouseRelease(green, Qt::LeftButton, {}, at);
     QCOMPARE(change.count(), 1);
     QCOMPARE(scroll.count(), 12);
-    verifyShown(10, last, 200);
+    VERIFY_SHOWN(10, last, 200);
 
     // A press and release on the thumb that does not move it changes nothing.
     QTest::mouseClick(green, Qt::LeftButton, {}, partOf(green, QStyle::SC_ScrollBarSlider));
@@ -273,7 +281,7 @@ void tst_Input::everyCaptionIsRewritten()
     control<QLabel>(QStringLiteral("lblBlue"))->setText(QStringLiteral("stale"));
     bar(2)->setFocus();
     QTest::keyClick(bar(2), Qt::Key_Right);
-    verifyShown(40, 1, 60);
+    VERIFY_SHOWN(40, 1, 60);
 }
 
 void tst_Input::typingIntoTheSwatch()
@@ -284,12 +292,12 @@ void tst_Input::typingIntoTheSwatch()
     QVERIFY(swatch->hasFocus());
     QTest::keyClicks(swatch, QStringLiteral("not a colour"));
     QCOMPARE(swatch->text(), QStringLiteral("not a colour"));
-    verifyShown(255, 0, 0);
+    VERIFY_SHOWN(255, 0, 0);
 
     bar(3)->setFocus();
     QTest::keyClick(bar(3), Qt::Key_End);
     QCOMPARE(swatch->text(), QStringLiteral("not a colour"));
-    verifyShown(255, 0, 255);
+    VERIFY_SHOWN(255, 0, 255);
 }
 
 void tst_Input::exits_data()

@@ -1,4 +1,5 @@
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The built program as a process: what it does where it cannot open a window.
@@ -14,21 +15,33 @@ private slots:
 void tst_Program::noDisplay_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("no arguments") << QStringList{};
+    QTest::addColumn<QString>("waylandDisplay");
+    QTest::newRow("no arguments") << QStringList{} << QString();
     // Were Qt's options honoured, this would open an invisible window and never end.
-    QTest::newRow("Qt's -platform is not honoured") << QStringList{QStringLiteral("-platform"),
-                                                                  QStringLiteral("offscreen")};
+    QTest::newRow("Qt's -platform is not honoured")
+        << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen")} << QString();
     QTest::newRow("stray arguments") << QStringList{QStringLiteral("--help"), QStringLiteral("-stylesheet"),
-                                                    QStringLiteral("/nonexistent.qss")};
+                                                    QStringLiteral("/nonexistent.qss")}
+                                     << QString();
+    // The Wayland plugin complains before the platform gives up: still one line.
+    QTest::newRow("Wayland display that nobody serves") << QStringList{} << QStringLiteral("color-configure-nobody");
 }
 
 void tst_Program::noDisplay()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, waylandDisplay);
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
         environment.remove(QString::fromLatin1(name));
+    // A session's runtime directory, where Wayland looks for the display's socket; without one
+    // libwayland itself prints a line of its own.
+    const QTemporaryDir runtimeDir;
+    if (!waylandDisplay.isEmpty()) {
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandDisplay);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
+    }
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(PROGRAM), arguments);
     QVERIFY(program.waitForStarted());

@@ -2,18 +2,22 @@
 
 #include <QApplication>
 #include <QFontDatabase>
-#include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 #include <QPaintDevice>
 #include <QPalette>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+
+#ifdef COLOR_CONFIGURE_X11
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+
 #include <cstdlib>
 #include <cstring>
 
 #include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -28,6 +32,15 @@ constexpr SystemColor kSystemColors[] = {
     {8, QPalette::WindowText},  // window text
     {18, QPalette::ButtonText}, // button text
 };
+
+#ifdef COLOR_CONFIGURE_X11
+// The offscreen platform answers to the X11 interface too, without a connection.
+xcb_connection_t *XConnection()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+#endif
 
 } // namespace
 
@@ -92,11 +105,20 @@ QFont ToQFont(const FontDesign &design)
     return font;
 }
 
-void KeepOutOfTaskbar(QWidget &window)
+bool DisplayConnectionBroken()
 {
-    // The offscreen platform answers to the X11 interface too, without a connection.
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+#ifdef COLOR_CONFIGURE_X11
+    xcb_connection_t *connection = XConnection();
+    return connection && xcb_connection_has_error(connection);
+#else
+    return false;
+#endif
+}
+
+void KeepOutOfTaskbar([[maybe_unused]] QWidget &window)
+{
+#ifdef COLOR_CONFIGURE_X11
+    xcb_connection_t *connection = XConnection();
     if (!connection)
         return;
     const auto atom = [connection](const char *name) {
@@ -112,4 +134,5 @@ void KeepOutOfTaskbar(QWidget &window)
     xcb_change_property(connection, XCB_PROP_MODE_APPEND, xcb_window_t(window.winId()), state, XCB_ATOM_ATOM, 32,
                         1, &skipTaskbar);
     xcb_flush(connection);
+#endif
 }

@@ -29,6 +29,10 @@ void SetForeground(QWidget &widget, ColorValue color);
 // The design's font, or a sans-serif face of near metrics where this machine lacks it.
 QFont ToQFont(const FontDesign &font);
 
+// Whether the connection to the X server has failed. The X11 platform notices only at its next
+// turn of the event loop, and may first complain about requests that failed with it.
+bool DisplayConnectionBroken();
+
 // Asks the window manager to leave the window off the taskbar. Qt has no such setting, so the
 // standard window state is set on the native window before it is first shown; platforms
 // without it (Wayland, offscreen) are left as they are.

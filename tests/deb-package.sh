@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Makes the Debian package and checks it as a system that installs it would see it: its
+# version and dependencies, its files unpacked into a throw-away root, and that the unpacked
+# program opens its window, which the desktop entry then finds by its class, without an icon
+# of its own.
+# usage: deb-package.sh CPACK BUILD-DIR APP-ID VERSION
+set -euo pipefail
+cpack=$1 build=$2 id=$3 version=$4
+
+work=$(mktemp -d)
+started=()
+finish() {
+    for pid in "${started[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap finish EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+# Polls a condition ten times a second for at most ten seconds.
+await() {
+    for _ in $(seq 100); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 ||
+    fail "cpack: $(cat "$work/cpack.log")"
+packages=("$work"/*.deb)
+[ ${#packages[@]} -eq 1 ] || fail "cpack made ${#packages[@]} packages"
+deb=${packages[0]}
+
+[ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb --field "$deb" Version)"
+depends=$(dpkg-deb --field "$deb" Depends)
+names=$(sed -E 's/ \([^)]*\)//g; s/, /\n/g' <<<"$depends")
+for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libxcb1 fonts-liberation; do
+    grep -qxF "$package" <<<"$names" || fail "Depends lacks $package: $depends"
+done
+
+root=$work/root
+dpkg-deb --extract "$deb" "$root"
+entry=$root/usr/share/applications/$id.desktop
+[ -s "$entry" ] || fail "no desktop entry /usr/share/applications/$id.desktop"
+[ -s "$root/usr/share/metainfo/$id.metainfo.xml" ] || fail "no metainfo /usr/share/metainfo/$id.metainfo.xml"
+key() { sed -n "s/^$1=//p" "$entry"; }
+program=$root/usr/bin/$(key Exec)
+[ -x "$program" ] || fail "the entry's Exec is not in /usr/bin: $(key Exec)"
+[ "$(key Icon)" = "$id" ] || fail "the entry's icon is $(key Icon)"
+for size in 16x16 32x32 48x48; do
+    [ -s "$root/usr/share/icons/hicolor/$size/apps/$id.png" ] || fail "no $size icon"
+done
+
+# A private X server: -displayfd says its number once it takes clients.
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
+started+=($!)
+await grep -q . "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=:$(head -n 1 "$work/display")
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+export XDG_RUNTIME_DIR=$work/runtime
+# As installed: its icons are in the theme that the desktop looks in.
+export XDG_DATA_DIRS=$root/usr/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+"$program" 2>"$work/program.log" &
+pid=$!
+started+=($pid)
+window() {
+    kill -0 "$pid" 2>/dev/null || fail "the installed program ended at start: $(cat "$work/program.log")"
+    xwininfo -name "Color Configure" >/dev/null 2>&1
+}
+await window || fail "the installed program opened no window"
+wm_class=$(xprop -name "Color Configure" WM_CLASS)
+[[ $wm_class == *", \"$(key StartupWMClass)\"" ]] || fail "the entry's StartupWMClass does not match $wm_class"
+# The desktop shows the entry's icon; the window itself has none.
+xprop -name "Color Configure" _NET_WM_ICON | grep -q 'not found' || fail "the window has an icon of its own"
+echo "$(basename "$deb") holds the program, its entry, icons and metainfo; the program opens its window"

@@ -1,0 +1,118 @@
+#include "atspi.h"
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+
+namespace e2e {
+
+namespace {
+
+const QString kAccessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
+constexpr int kFocusedState = 12; // ATSPI_STATE_FOCUSED
+
+QDBusMessage Call(const QDBusConnection &bus, const Accessible &object, const QString &interface,
+                  const QString &method, const QVariantList &arguments = {})
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(object.service, object.path, interface, method);
+    call.setArguments(arguments);
+    return bus.call(call);
+}
+
+QVariant FirstArgument(const QDBusMessage &reply)
+{
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().front();
+}
+
+} // namespace
+
+ScreenReader::ScreenReader(QDBusConnection bus)
+    : bus_(std::move(bus))
+{
+}
+
+QVariant ScreenReader::get(const Accessible &object, const QString &interface, const QString &property) const
+{
+    const QVariant value = FirstArgument(Call(bus_, object, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                              QStringLiteral("Get"), {interface, property}));
+    return value.value<QDBusVariant>().variant();
+}
+
+Accessible ScreenReader::application(qint64 pid) const
+{
+    const Accessible registry{QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")};
+    for (const Accessible &application : children(registry)) {
+        if (bus_.interface()->servicePid(application.service).value() == quint64(pid))
+            return application;
+    }
+    return {};
+}
+
+QList<Accessible> ScreenReader::children(const Accessible &object) const
+{
+    QList<Accessible> found;
+    const QVariant reply = FirstArgument(Call(bus_, object, kAccessibleInterface, QStringLiteral("GetChildren")));
+    if (!reply.canConvert<QDBusArgument>())
+        return found;
+    const auto list = reply.value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        Accessible child;
+        QDBusObjectPath path;
+        list.beginStructure();
+        list >> child.service >> path;
+        list.endStructure();
+        child.path = path.path();
+        found.append(child);
+    }
+    list.endArray();
+    return found;
+}
+
+QString ScreenReader::name(const Accessible &object) const
+{
+    return get(object, kAccessibleInterface, QStringLiteral("Name")).toString();
+}
+
+QString ScreenReader::roleName(const Accessible &object) const
+{
+    return FirstArgument(Call(bus_, object, kAccessibleInterface, QStringLiteral("GetRoleName"))).toString();
+}
+
+double ScreenReader::value(const Accessible &object) const
+{
+    return get(object, QStringLiteral("org.a11y.atspi.Value"), QStringLiteral("CurrentValue")).toDouble();
+}
+
+QString ScreenReader::text(const Accessible &object) const
+{
+    return FirstArgument(Call(bus_, object, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetText"), {0, -1}))
+        .toString();
+}
+
+bool ScreenReader::isFocused(const Accessible &object) const
+{
+    const QVariant reply = FirstArgument(Call(bus_, object, kAccessibleInterface, QStringLiteral("GetState")));
+    if (!reply.canConvert<QDBusArgument>())
+        return false;
+    QList<uint> states;
+    reply.value<QDBusArgument>() >> states;
+    return !states.isEmpty() && (states.front() & (1u << kFocusedState));
+}
+
+Accessible ScreenReader::focused(const Accessible &under) const
+{
+    for (const Accessible &child : children(under)) {
+        if (isFocused(child))
+            return child;
+        if (const Accessible inner = focused(child); !inner.isNull())
+            return inner;
+    }
+    return {};
+}
+
+} // namespace e2e

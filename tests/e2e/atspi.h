@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QList>
+#include <QString>
+
+// What a screen reader reads: the accessibility tree of a program over the AT-SPI bus.
+namespace e2e {
+
+// One object of the tree: the bus name of the program that owns it and its object path.
+struct Accessible {
+    QString service;
+    QString path;
+
+    bool isNull() const { return service.isEmpty(); }
+    bool operator==(const Accessible &) const = default;
+};
+
+class ScreenReader
+{
+public:
+    explicit ScreenReader(QDBusConnection bus);
+
+    // The application object of the process, once it has joined the registry; null before.
+    Accessible application(qint64 pid) const;
+    QList<Accessible> children(const Accessible &object) const;
+    QString name(const Accessible &object) const;
+    QString roleName(const Accessible &object) const;
+    double value(const Accessible &object) const;
+    QString text(const Accessible &object) const;
+    bool isFocused(const Accessible &object) const;
+    // The focused object under the given one, or null.
+    Accessible focused(const Accessible &under) const;
+
+private:
+    QVariant get(const Accessible &object, const QString &interface, const QString &property) const;
+
+    QDBusConnection bus_;
+};
+
+} // namespace e2e

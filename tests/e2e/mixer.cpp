@@ -1,0 +1,194 @@
+#include "mixer.h"
+
+#include "color.h"
+#include "design.h"
+#include "toolkit.h"
+
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+
+namespace e2e {
+
+namespace {
+
+constexpr int kShowTimeoutMs = 5000;
+
+const ControlDesign *FindControl(std::string_view name)
+{
+    const auto &controls = kMixerDesign.controls;
+    const auto *found = std::find_if(std::begin(controls), std::end(controls),
+                                     [name](const ControlDesign &design) { return design.name == name; });
+    Q_ASSERT(found != std::end(controls));
+    return found;
+}
+
+// The first pixel that differs, for the failure message; empty when all match.
+QString FirstMismatch(const QImage &image, QColor color)
+{
+    if (image.isNull())
+        return QStringLiteral("no picture");
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) != color)
+                return QStringLiteral("%1 at %2,%3").arg(image.pixelColor(x, y).name()).arg(x).arg(y);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+Mixer::Mixer(SessionOptions options)
+    : session_(options)
+    , reader_(QDBusConnection(QString()))
+{
+}
+
+bool Mixer::fail(const QString &reason)
+{
+    failure_ = reason;
+    return false;
+}
+
+bool Mixer::open()
+{
+    if (!session_.start() || !session_.startProgram())
+        return fail(session_.failure());
+    reader_ = ScreenReader(session_.accessibilityBus());
+    const auto controlCount = qsizetype(kMixerDesign.controls.size());
+    const bool seen = WaitFor(
+        [this, controlCount] {
+            const Accessible application = reader_.application(session_.program().processId());
+            const QList<Accessible> windows = application.isNull() ? QList<Accessible>{} : reader_.children(application);
+            if (windows.size() != 1)
+                return false;
+            window_ = windows.front();
+            controls_ = reader_.children(window_);
+            return controls_.size() == controlCount;
+        },
+        kShowTimeoutMs * 2);
+    return seen || fail(QStringLiteral("the screen reader does not see the window's %1 controls").arg(controlCount));
+}
+
+Accessible Mixer::control(std::string_view name) const
+{
+    return controls_.value(std::distance(std::begin(kMixerDesign.controls), FindControl(name)));
+}
+
+QRect Mixer::place(std::string_view name) const
+{
+    const ControlDesign &design = *FindControl(name);
+    const int dpi = session_.options().dpi;
+    const QRect client = session_.clientArea();
+    return {client.x() + TwipsToPixels(design.twips.left, dpi), client.y() + TwipsToPixels(design.twips.top, dpi),
+            TwipsToPixels(design.twips.width, dpi), TwipsToPixels(design.twips.height, dpi)};
+}
+
+QPoint Mixer::partOf(std::string_view bar, QStyle::SubControl part) const
+{
+    static const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    const ScrollDesign &scroll = *FindControl(bar)->scroll;
+    const QRect place = this->place(bar);
+    const qreal scale = session_.options().dpi / 96.0;
+    QStyleOptionSlider option;
+    option.rect = QRect(QPoint(), (QSizeF(place.size()) / scale).toSize());
+    option.orientation = Qt::Horizontal;
+    option.state = QStyle::State_Horizontal | QStyle::State_Enabled;
+    option.minimum = scroll.min;
+    option.maximum = scroll.max;
+    option.singleStep = scroll.smallChange;
+    option.pageStep = scroll.largeChange;
+    option.sliderPosition = option.sliderValue = qRound(reader_.value(control(bar)));
+    const QPointF center = QRectF(fusion->subControlRect(QStyle::CC_ScrollBar, &option, part)).center();
+    return place.topLeft() + (center * scale).toPoint();
+}
+
+QImage Mixer::swatchInterior() const
+{
+    // Inside the frame the style draws around a text box, and clear of its caret.
+    const QRect swatch = place("txtColor");
+    const int frame = swatch.height() / 8;
+    return session_.grab(swatch.adjusted(frame, frame, -frame, -frame));
+}
+
+bool Mixer::swatchBackgroundIs(QColor color) const
+{
+    // The interior's first row lies above the line of text.
+    const QImage interior = swatchInterior();
+    return FirstMismatch(interior.copy(0, 0, interior.width(), 1), color).isEmpty();
+}
+
+bool Mixer::swatchShows(QColor color, int fromColumn)
+{
+    QString mismatch;
+    const bool shown = WaitFor(
+        [&] {
+            const QImage interior = swatchInterior();
+            mismatch = FirstMismatch(interior.copy(fromColumn, 0, interior.width() - fromColumn, interior.height()), color);
+            return mismatch.isEmpty();
+        },
+        kShowTimeoutMs);
+    return shown || fail(QStringLiteral("the swatch shows %1, not %2").arg(mismatch, color.name()));
+}
+
+bool Mixer::moveWithKeys(std::string_view bar, int value)
+{
+    const Accessible target = control(bar);
+    Accessible focused;
+    if (!WaitFor([&] { return !(focused = reader_.focused(window_)).isNull(); }, kShowTimeoutMs))
+        return fail(QStringLiteral("no control has the focus"));
+    for (std::size_t tab = 0; focused != target; ++tab) {
+        const Accessible left = focused;
+        session_.tapKey(XK_Tab);
+        const bool moved = WaitFor(
+            [&] { return !(focused = reader_.focused(window_)).isNull() && focused != left; }, kShowTimeoutMs);
+        if (!moved || tab == kMixerDesign.controls.size())
+            return fail(QStringLiteral("Tab does not reach ") + QString::fromUtf8(bar.data(), qsizetype(bar.size())));
+    }
+    const ScrollDesign &scroll = *FindControl(bar)->scroll;
+    const bool fromTop = value > (scroll.min + scroll.max) / 2;
+    const int distance = fromTop ? scroll.max - value : value - scroll.min;
+    session_.tapKey(fromTop ? XK_End : XK_Home);
+    for (int step = 0; step < distance / scroll.largeChange; ++step)
+        session_.tapKey(fromTop ? XK_Prior : XK_Next);
+    for (int step = 0; step < distance % scroll.largeChange; ++step)
+        session_.tapKey(fromTop ? XK_Left : XK_Right);
+    const bool moved = WaitFor([&] { return qRound(reader_.value(target)) == value; }, kShowTimeoutMs);
+    return moved || fail(QStringLiteral("the bar reads %1, not %2").arg(reader_.value(target)).arg(value));
+}
+
+bool Mixer::shows(int red, int green, int blue)
+{
+    const ColorValue mixed = MixColor(ChannelValue(red), ChannelValue(green), ChannelValue(blue));
+    return reads(red, green, blue) && swatchShows(ToQColor(mixed));
+}
+
+bool Mixer::reads(int red, int green, int blue)
+{
+    const int values[] = {red, green, blue};
+    QStringList expected;
+    QStringList read;
+    const bool readBack = WaitFor(
+        [&] {
+            expected.clear();
+            read.clear();
+            for (std::size_t i = 0; i < std::size(kChannels); ++i) {
+                const Channel &channel = kChannels[i];
+                expected << QString::fromStdString(ChannelCaption(channel.prefix, ChannelValue(values[i])))
+                         << QString::number(values[i]);
+                read << reader_.name(control(channel.label)) << QString::number(reader_.value(control(channel.bar)));
+            }
+            return read == expected;
+        },
+        kShowTimeoutMs);
+    return readBack
+           || fail(QStringLiteral("the screen reader reads %1, not %2").arg(read.join(u'|'), expected.join(u'|')));
+}
+
+} // namespace e2e

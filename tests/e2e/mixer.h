@@ -1,0 +1,77 @@
+#pragma once
+
+#include "atspi.h"
+#include "session.h"
+
+#include <QColor>
+#include <QStyle>
+
+#include "color.h"
+
+#include <string_view>
+
+namespace e2e {
+
+// Each channel's bar and the caption beside it, red first.
+struct Channel {
+    std::string_view bar;
+    std::string_view label;
+    std::string_view prefix;
+};
+
+inline constexpr Channel kChannels[] = {
+    {"HScroll1", "lblRed", kRedPrefix},
+    {"HScroll2", "lblGreen", kGreenPrefix},
+    {"HScroll3", "lblBlue", kBluePrefix},
+};
+
+// The program's window in a session of its own, seen as a person and a screen reader see it:
+// its controls by their design names, read through the accessibility interface, and the
+// swatch's colour on the screen.
+class Mixer
+{
+public:
+    explicit Mixer(SessionOptions options = {});
+
+    // Starts the session and the program, and waits until the screen reader sees all of the
+    // window's controls.
+    [[nodiscard]] bool open();
+    QString failure() const { return failure_; }
+    Session &session() { return session_; }
+    const ScreenReader &reader() const { return reader_; }
+
+    Accessible window() const { return window_; }
+    Accessible control(std::string_view name) const;
+    // Where the control is on the screen: where the design puts it in the window's client area.
+    QRect place(std::string_view name) const;
+    // Where the style draws a part of the bar at its present value, on the screen. The program
+    // draws its bars in Fusion, the style Qt gives where no desktop names one.
+    QPoint partOf(std::string_view bar, QStyle::SubControl part) const;
+    // The screen's pixels inside the swatch's frame.
+    QImage swatchInterior() const;
+
+    // Brings the bar to the value as a user does with the keyboard: Tab until the bar has the
+    // focus, then from the nearer end in large steps and small ones. It leaves the focus there.
+    [[nodiscard]] bool moveWithKeys(std::string_view bar, int value);
+
+    // Waits until the captions, the bars and the swatch all show these channel values.
+    [[nodiscard]] bool shows(int red, int green, int blue);
+    // Waits until the screen reader reads these values from the captions and the bars.
+    [[nodiscard]] bool reads(int red, int green, int blue);
+    // Whether the swatch's background shows this colour now, read where no text, selection or
+    // caret can cover it.
+    bool swatchBackgroundIs(QColor color) const;
+    // Waits until every pixel inside the swatch's frame, from the given column on, has this colour.
+    [[nodiscard]] bool swatchShows(QColor color, int fromColumn = 0);
+
+private:
+    bool fail(const QString &reason);
+
+    Session session_;
+    ScreenReader reader_;
+    QString failure_;
+    Accessible window_;
+    QList<Accessible> controls_; // in the design's creation order
+};
+
+} // namespace e2e

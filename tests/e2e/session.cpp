@@ -1,0 +1,601 @@
+#include "session.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <xcb/xtest.h>
+
+namespace e2e {
+
+namespace {
+
+constexpr int kStartTimeoutMs = 20000;
+constexpr int kStopTimeoutMs = 3000;
+constexpr auto kAccessibilityBusService = "org.a11y.Bus";
+constexpr auto kAccessibilityBusPath = "/org/a11y/bus";
+
+QString Text(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+// Reads the first line a process prints on its standard output, as Xvfb -displayfd and
+// dbus-daemon --print-address do once they serve.
+QString FirstLine(QProcess &process, int timeoutMs)
+{
+    QByteArray out;
+    const bool ready = WaitFor(
+        [&] {
+            out += process.readAllStandardOutput();
+            return out.contains('\n') || process.state() == QProcess::NotRunning;
+        },
+        timeoutMs);
+    if (!ready || !out.contains('\n'))
+        return {};
+    return QString::fromLocal8Bit(out.left(out.indexOf('\n'))).trimmed();
+}
+
+template <typename Reply>
+using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <typename Reply>
+ReplyPtr<Reply> Owned(Reply *reply)
+{
+    return ReplyPtr<Reply>(reply, &std::free);
+}
+
+} // namespace
+
+Service::Service(QString name, const QProcessEnvironment &environment)
+    : name_(std::move(name))
+{
+    process_.setProcessEnvironment(environment);
+    process_.setChildProcessModifier([] {
+        // A group of its own, so that stop() reaches what it starts; and if the test itself
+        // dies, the kernel stops this process with it.
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    });
+}
+
+Service::~Service()
+{
+    stop();
+}
+
+void Service::stop()
+{
+    // A process that ended by itself may have had its id given to another since.
+    if (pid_ <= 0 || process_.state() == QProcess::NotRunning)
+        return;
+    ::kill(-pid_t(pid_), SIGTERM);
+    process_.waitForFinished(kStopTimeoutMs);
+    // What the group's leader did not take down with it goes too.
+    ::kill(-pid_t(pid_), SIGKILL);
+    process_.waitForFinished(kStopTimeoutMs);
+}
+
+std::unique_ptr<Service> Service::started(const QString &name, const QString &program, const QStringList &arguments,
+                                          const QProcessEnvironment &environment)
+{
+    auto service = std::make_unique<Service>(name, environment);
+    service->process_.start(program, arguments);
+    service->process_.waitForStarted();
+    service->pid_ = service->process_.processId();
+    return service;
+}
+
+Session::Session(SessionOptions options)
+    : options_(options)
+{
+}
+
+Session::~Session()
+{
+    program_.reset();
+    clipboard_.reset();
+    if (!accessibilityBusName_.isEmpty())
+        QDBusConnection::disconnectFromBus(accessibilityBusName_);
+    if (!sessionBusName_.isEmpty())
+        QDBusConnection::disconnectFromBus(sessionBusName_);
+    if (connection_)
+        xcb_disconnect(connection_);
+    while (!services_.empty())
+        services_.pop_back();
+}
+
+bool Session::fail(const QString &reason)
+{
+    failure_ = reason;
+    for (const auto &service : services_) {
+        if (service->process().state() == QProcess::NotRunning)
+            failure_ += QStringLiteral("\n%1 ended: %2").arg(service->name(),
+                                                            QString::fromLocal8Bit(service->process().readAllStandardError()));
+    }
+    return false;
+}
+
+QProcessEnvironment Session::environment() const
+{
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
+    environment.insert(QStringLiteral("HOME"), QDir::homePath());
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    // Sockets that services name after the user (the accessibility bus, Wayland) stay apart
+    // for tests that run side by side.
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), runtimeDir_.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("ICEWM_PRIVCFG"), runtimeDir_.filePath(QStringLiteral("icewm")));
+    if (!display_.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), display_);
+    if (!busAddress_.isEmpty())
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
+    // In the sanitizer build, the program reports as the test was told to.
+    for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (qEnvironmentVariableIsSet(name))
+            environment.insert(Text(name), qEnvironmentVariable(name));
+    }
+    return environment;
+}
+
+Service &Session::launch(const QString &name, const QString &program, const QStringList &arguments,
+                         const QProcessEnvironment &environment)
+{
+    // Services start processes of their own (the accessibility bus, weston's shell), which the
+    // kernel would not stop with the test should it die: a shell leads the group and, stopped,
+    // stops the whole group.
+    const QString supervisor = QStringLiteral("trap 'trap - TERM; kill -TERM 0' TERM; \"$@\" & wait");
+    return *services_.emplace_back(Service::started(
+        name, QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), supervisor, name, program} + arguments,
+        environment));
+}
+
+bool Session::start()
+{
+    if (!runtimeDir_.isValid())
+        return fail(QStringLiteral("no temporary directory"));
+    if (options_.server == DisplayServer::X11) {
+        if (!startX())
+            return false;
+        if (options_.windowManager && !startWindowManager())
+            return false;
+    } else if (!startWayland()) {
+        return false;
+    }
+    return startBuses();
+}
+
+bool Session::startX()
+{
+    // -displayfd 1: the server picks a free display itself and prints its number once it serves.
+    // A screen of 1280 x 1024 at 96 dpi, and as many inches at any other scale.
+    const QString screen = QStringLiteral("%1x%2x24").arg(1280 * options_.dpi / 96).arg(1024 * options_.dpi / 96);
+    Service &server = launch(QStringLiteral("Xvfb"), QStringLiteral("Xvfb"),
+                             {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                              QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")},
+                             environment());
+    const QString number = FirstLine(server.process(), kStartTimeoutMs);
+    if (number.isEmpty())
+        return fail(QStringLiteral("Xvfb did not tell its display"));
+    display_ = QLatin1Char(':') + number;
+    connection_ = xcb_connect(display_.toLatin1().constData(), nullptr);
+    if (xcb_connection_has_error(connection_))
+        return fail(QStringLiteral("cannot connect to %1").arg(display_));
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+
+    // What xrdb -merge leaves on a desktop's root window; Qt reads Xft.dpi from it.
+    const QByteArray resources = "Xft.dpi:\t" + QByteArray::number(options_.dpi) + '\n';
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root_, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 8,
+                        uint32_t(resources.size()), resources.constData());
+    xcb_flush(connection_);
+    return true;
+}
+
+void Session::stopDisplayServer()
+{
+    if (connection_)
+        xcb_disconnect(connection_);
+    connection_ = nullptr;
+    const auto server = std::find_if(services_.begin(), services_.end(), [](const auto &service) {
+        return service->name() == QLatin1StringView("Xvfb") || service->name() == QLatin1StringView("weston");
+    });
+    if (server != services_.end())
+        (*server)->stop();
+}
+
+bool Session::startWindowManager()
+{
+    const QString manager = QStringLiteral("icewm");
+    launch(manager, manager, {}, environment());
+    const bool managing = WaitFor(
+        [this] {
+            const QList<quint32> check = property32(root_, "_NET_SUPPORTING_WM_CHECK");
+            return !check.isEmpty() && property32(check.front(), "_NET_SUPPORTING_WM_CHECK") == check;
+        },
+        kStartTimeoutMs);
+    if (!managing)
+        return fail(manager + QStringLiteral(" did not come up"));
+
+    // Ready once it gives a new window the focus, as the program's window will need.
+    const xcb_window_t probe = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, probe, root_, 0, 0, 16, 16, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const quint32 acceptsFocus[] = {1, 1}; // WM_HINTS: InputHint, input
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, probe, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 2,
+                        acceptsFocus);
+    xcb_map_window(connection_, probe);
+    xcb_flush(connection_);
+    const bool focusing =
+        WaitFor([&] { return property32(root_, "_NET_ACTIVE_WINDOW") == QList<quint32>{probe}; }, kStartTimeoutMs);
+    xcb_destroy_window(connection_, probe);
+    xcb_flush(connection_);
+    const bool released =
+        WaitFor([&] { return property32(root_, "_NET_ACTIVE_WINDOW") != QList<quint32>{probe}; }, kStartTimeoutMs);
+    return (focusing && released) || fail(manager + QStringLiteral(" does not focus new windows"));
+}
+
+bool Session::startWayland()
+{
+    waylandDisplay_ = QStringLiteral("wayland-e2e");
+    launch(QStringLiteral("weston"), QStringLiteral("weston"),
+           {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--socket=") + waylandDisplay_,
+            QStringLiteral("--idle-time=0")},
+           environment());
+    const QString socket = runtimeDir_.filePath(waylandDisplay_);
+    const bool serving = WaitFor([&] { return QFileInfo(socket).exists(); }, kStartTimeoutMs);
+    return serving || fail(QStringLiteral("weston did not open its socket"));
+}
+
+bool Session::startBuses()
+{
+    Service &bus = launch(QStringLiteral("dbus-daemon"), QStringLiteral("dbus-daemon"),
+                          {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")},
+                          environment());
+    busAddress_ = FirstLine(bus.process(), kStartTimeoutMs);
+    if (busAddress_.isEmpty())
+        return fail(QStringLiteral("the session bus did not tell its address"));
+    sessionBusName_ = QStringLiteral("e2e-session-%1").arg(quintptr(this));
+    QDBusConnection session = QDBusConnection::connectToBus(busAddress_, sessionBusName_);
+    if (!session.isConnected())
+        return fail(QStringLiteral("cannot connect to the session bus: ") + session.lastError().message());
+
+    // Without DISPLAY the launcher leaves no address on the root window: the program finds the
+    // accessibility bus only as a desktop's programs do, by asking the session bus.
+    QProcessEnvironment launcherEnvironment = environment();
+    launcherEnvironment.remove(QStringLiteral("DISPLAY"));
+    launch(QStringLiteral("at-spi-bus-launcher"), QStringLiteral("/usr/libexec/at-spi-bus-launcher"),
+           {QStringLiteral("--launch-immediately")}, launcherEnvironment);
+    const bool registered = WaitFor(
+        [&] { return session.interface()->isServiceRegistered(Text(kAccessibilityBusService)).value(); },
+        kStartTimeoutMs);
+    if (!registered)
+        return fail(QStringLiteral("the accessibility bus launcher did not register"));
+
+    // What a screen reader does when it starts: programs then open their accessibility bridge.
+    QDBusMessage enable = QDBusMessage::createMethodCall(Text(kAccessibilityBusService), Text(kAccessibilityBusPath),
+                                                         QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                         QStringLiteral("Set"));
+    enable << QStringLiteral("org.a11y.Status") << QStringLiteral("ScreenReaderEnabled")
+           << QVariant::fromValue(QDBusVariant(true));
+    const QDBusMessage enabled = session.call(enable);
+    if (enabled.type() == QDBusMessage::ErrorMessage)
+        return fail(QStringLiteral("cannot turn the screen reader on: ") + enabled.errorMessage());
+
+    const QDBusMessage address = session.call(QDBusMessage::createMethodCall(
+        Text(kAccessibilityBusService), Text(kAccessibilityBusPath), Text(kAccessibilityBusService),
+        QStringLiteral("GetAddress")));
+    if (address.type() == QDBusMessage::ErrorMessage || address.arguments().isEmpty())
+        return fail(QStringLiteral("no accessibility bus address: ") + address.errorMessage());
+    accessibilityBusName_ = QStringLiteral("e2e-a11y-%1").arg(quintptr(this));
+    const QDBusConnection accessibility =
+        QDBusConnection::connectToBus(address.arguments().front().toString(), accessibilityBusName_);
+    return accessibility.isConnected()
+           || fail(QStringLiteral("cannot connect to the accessibility bus: ") + accessibility.lastError().message());
+}
+
+bool Session::startProgram()
+{
+    QProcessEnvironment programEnvironment = environment();
+    if (options_.server == DisplayServer::Wayland) {
+        programEnvironment.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandDisplay_);
+        programEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    }
+    QStringList command = options_.tracer;
+    command << QStringLiteral(PROGRAM);
+    program_ = Service::started(QStringLiteral("color-configure"), command.takeFirst(), command, programEnvironment);
+    if (program_->process().state() != QProcess::Running)
+        return fail(QStringLiteral("the program did not start: ") + program_->process().errorString());
+    if (options_.server == DisplayServer::Wayland || !connection_)
+        return true;
+    const bool shown = WaitFor([this] { return findProgramWindow() || program_->process().state() != QProcess::Running; },
+                               kStartTimeoutMs);
+    if (program_->process().state() != QProcess::Running)
+        return fail(QStringLiteral("the program ended with status %1").arg(program_->process().exitCode()));
+    return shown || fail(QStringLiteral("the program's window did not come up with the focus"));
+}
+
+bool Session::findProgramWindow()
+{
+    const QList<xcb_window_t> windows = programWindows();
+    if (windows.size() != 1)
+        return false;
+    const xcb_window_t window = windows.front();
+    if (options_.windowManager) {
+        if (property(window, "WM_STATE").isEmpty() || property32(root_, "_NET_ACTIVE_WINDOW") != QList<quint32>{window})
+            return false;
+        const auto focus = Owned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        if (!focus || focus->focus != window)
+            return false;
+    }
+    window_ = window;
+    return true;
+}
+
+QList<xcb_window_t> Session::programWindows() const
+{
+    QList<xcb_window_t> found;
+    if (!program_)
+        return found;
+    const auto pid = quint32(program_->pid());
+    QList<xcb_window_t> pending{root_};
+    while (!pending.isEmpty()) {
+        const xcb_window_t parent = pending.takeFirst();
+        const auto tree = Owned(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, parent), nullptr));
+        if (!tree)
+            continue;
+        const xcb_window_t *children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            const xcb_window_t child = children[i];
+            const auto attributes = Owned(xcb_get_window_attributes_reply(
+                connection_, xcb_get_window_attributes(connection_, child), nullptr));
+            if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+                continue;
+            if (property32(child, "_NET_WM_PID") == QList<quint32>{pid})
+                found.append(child);
+            else
+                pending.append(child);
+        }
+    }
+    return found;
+}
+
+bool Session::waitForProgramEnd(int timeoutMs)
+{
+    if (!program_)
+        return fail(QStringLiteral("no program was started"));
+    return program_->process().waitForFinished(timeoutMs) || fail(QStringLiteral("the program still runs"));
+}
+
+QProcess &Session::program()
+{
+    Q_ASSERT(program_);
+    return program_->process();
+}
+
+xcb_atom_t Session::atom(const char *name) const
+{
+    const auto reply = Owned(xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, uint16_t(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+QString Session::atomName(xcb_atom_t atom) const
+{
+    const auto reply = Owned(xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, atom), nullptr));
+    if (!reply)
+        return {};
+    return QString::fromLatin1(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
+}
+
+QByteArray Session::property(xcb_window_t window, const char *name) const
+{
+    const auto reply = Owned(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20),
+        nullptr));
+    if (!reply)
+        return {};
+    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
+}
+
+QList<quint32> Session::property32(xcb_window_t window, const char *name) const
+{
+    const QByteArray bytes = property(window, name);
+    QList<quint32> items(bytes.size() / qsizetype(sizeof(quint32)));
+    // An empty list has no storage, and memcpy may not be given a null pointer even for 0 bytes.
+    if (!items.isEmpty())
+        std::memcpy(items.data(), bytes.constData(), std::size_t(items.size()) * sizeof(quint32));
+    return items;
+}
+
+QRect Session::screenGeometry(xcb_window_t window) const
+{
+    const auto geometry = Owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+    const auto origin = Owned(xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
+    if (!geometry || !origin)
+        return {};
+    return {origin->dst_x, origin->dst_y, geometry->width, geometry->height};
+}
+
+QImage Session::grab(const QRect &screenRect) const
+{
+    const auto reply = Owned(xcb_get_image_reply(
+        connection_,
+        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(screenRect.x()), int16_t(screenRect.y()),
+                      uint16_t(screenRect.width()), uint16_t(screenRect.height()), ~0u),
+        nullptr));
+    // Xvfb at depth 24 keeps 32 bits a pixel, blue in the low byte: Qt's RGB32.
+    if (!reply || xcb_get_image_data_length(reply.get()) != screenRect.width() * screenRect.height() * 4)
+        return {};
+    QImage image(screenRect.size(), QImage::Format_RGB32);
+    std::memcpy(image.bits(), xcb_get_image_data(reply.get()), std::size_t(image.sizeInBytes()));
+    return image;
+}
+
+void Session::fakeInput(uint8_t type, uint8_t detail, QPoint at)
+{
+    xcb_test_fake_input(connection_, type, detail, XCB_CURRENT_TIME, root_, int16_t(at.x()), int16_t(at.y()), 0);
+    xcb_flush(connection_);
+}
+
+void Session::moveMouse(QPoint screenPoint)
+{
+    fakeInput(XCB_MOTION_NOTIFY, 0, screenPoint);
+}
+
+void Session::pressButton(int button)
+{
+    fakeInput(XCB_BUTTON_PRESS, uint8_t(button));
+}
+
+void Session::releaseButton(int button)
+{
+    fakeInput(XCB_BUTTON_RELEASE, uint8_t(button));
+}
+
+void Session::click(QPoint screenPoint, int button)
+{
+    moveMouse(screenPoint);
+    pressButton(button);
+    releaseButton(button);
+}
+
+void Session::drag(QPoint from, QPoint to, int button)
+{
+    // A window manager tells a drag from a click by how far and how long the pointer moves
+    // while the button is down; a burst of motion at one instant reads as a click.
+    constexpr int kSteps = 20;
+    moveMouse(from);
+    pressButton(button);
+    for (int step = 1; step <= kSteps; ++step) {
+        QTest::qWait(5);
+        moveMouse(from + (to - from) * step / kSteps);
+    }
+    releaseButton(button);
+}
+
+xcb_keycode_t Session::keycode(quint32 keysym) const
+{
+    const xcb_setup_t *setup = xcb_get_setup(connection_);
+    const auto count = uint8_t(setup->max_keycode - setup->min_keycode + 1);
+    const auto mapping = Owned(xcb_get_keyboard_mapping_reply(
+        connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, count), nullptr));
+    if (!mapping)
+        return 0;
+    const xcb_keysym_t *keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    for (int code = 0; code < count; ++code) {
+        if (keysyms[code * mapping->keysyms_per_keycode] == keysym)
+            return xcb_keycode_t(setup->min_keycode + code);
+    }
+    return 0;
+}
+
+void Session::tapKey(quint32 keysym, const QList<quint32> &modifiers)
+{
+    for (quint32 modifier : modifiers)
+        fakeInput(XCB_KEY_PRESS, keycode(modifier));
+    fakeInput(XCB_KEY_PRESS, keycode(keysym));
+    fakeInput(XCB_KEY_RELEASE, keycode(keysym));
+    for (auto modifier = modifiers.crbegin(); modifier != modifiers.crend(); ++modifier)
+        fakeInput(XCB_KEY_RELEASE, keycode(*modifier));
+}
+
+void Session::sendToWindowManager(xcb_window_t window, const char *message, const QList<quint32> &data)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom(message);
+    for (qsizetype i = 0; i < std::min<qsizetype>(data.size(), 5); ++i)
+        event.data.data32[i] = data[i];
+    xcb_send_event(connection_, 0, root_,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(connection_);
+}
+
+bool Session::waitForInputHandled(int timeoutMs)
+{
+    // The answer goes to the root window, for whoever listens to its own changes.
+    if (pings_ == 0) {
+        const quint32 listen = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &listen);
+    }
+    const quint32 ping = ++pings_;
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t netWmPing = atom("_NET_WM_PING");
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window_;
+    event.type = protocols;
+    event.data.data32[0] = netWmPing;
+    event.data.data32[1] = ping; // where the time would be: it comes back as it went
+    event.data.data32[2] = window_;
+    xcb_send_event(connection_, 0, window_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+    xcb_flush(connection_);
+    bool answered = false;
+    const bool inTime = WaitFor([&] {
+        while (auto *received = xcb_poll_for_event(connection_)) {
+            const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(received);
+            answered = answered
+                       || ((received->response_type & 0x7f) == XCB_CLIENT_MESSAGE && message->type == protocols
+                           && message->data.data32[0] == netWmPing && message->data.data32[1] == ping);
+            std::free(received);
+        }
+        return answered;
+    }, timeoutMs);
+    return inTime || fail(QStringLiteral("the program did not answer a ping within %1 ms").arg(timeoutMs));
+}
+
+xcb_window_t Session::clipboardOwner() const
+{
+    const auto owner = Owned(xcb_get_selection_owner_reply(
+        connection_, xcb_get_selection_owner(connection_, atom("CLIPBOARD")), nullptr));
+    return owner ? owner->owner : xcb_window_t(XCB_NONE);
+}
+
+bool Session::offerClipboard(const QByteArray &text)
+{
+    // The owner of the last text lets go first: a new client may get its window's id again.
+    if (clipboard_) {
+        const xcb_window_t last = clipboardOwner();
+        clipboard_.reset();
+        if (!WaitFor([&] { return clipboardOwner() != last; }, kStartTimeoutMs))
+            return fail(QStringLiteral("xclip did not let go of the clipboard"));
+    }
+    const xcb_window_t before = clipboardOwner();
+    clipboard_ = Service::started(QStringLiteral("xclip"), QStringLiteral("xclip"),
+                                  {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                   QStringLiteral("-target"), QStringLiteral("UTF8_STRING")},
+                                  environment());
+    clipboard_->process().write(text);
+    clipboard_->process().closeWriteChannel();
+    // It owns the selection once it has read all of the text.
+    const bool owning = WaitFor([&] {
+        const xcb_window_t owner = clipboardOwner();
+        return owner != XCB_NONE && owner != before;
+    }, kStartTimeoutMs);
+    return owning || fail(QStringLiteral("xclip did not take the clipboard: ")
+                          + QString::fromLocal8Bit(clipboard_->process().readAllStandardError()));
+}
+
+QDBusConnection Session::accessibilityBus() const
+{
+    return QDBusConnection(accessibilityBusName_);
+}
+
+} // namespace e2e

@@ -1,0 +1,172 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QList>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+// A desktop of its own for one test: a display server on a free display, a window manager, a
+// session bus with the accessibility bus on it, and the built program. Everything it starts is
+// stopped when it goes, pass or fail. Calls that can fail return false and leave the reason
+// in failure(), for QVERIFY2.
+namespace e2e {
+
+// Waits, with the event loop running, until ready() holds or the bound passes.
+template <typename Ready>
+[[nodiscard]] bool WaitFor(Ready ready, int timeoutMs = 10000)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!ready()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+enum class DisplayServer { X11, Wayland };
+
+struct SessionOptions {
+    DisplayServer server = DisplayServer::X11;
+    int dpi = 96;              // Xft.dpi, set as a desktop sets it, before the program starts
+    // icewm, on X11 only: it focuses a new window, honours the Motif frame hints and adds no
+    // icon of its own to a window that has none.
+    bool windowManager = true;
+    // A command the program runs under, keeping its process id: a tracer that detaches into a
+    // process of its own (strace -D). Empty: the program alone.
+    QStringList tracer = {};
+};
+
+// One process the session started, in a process group of its own so that whatever it starts in
+// turn goes with it. It gets SIGTERM when the test process dies, however it dies.
+class Service
+{
+public:
+    Service(QString name, const QProcessEnvironment &environment);
+    ~Service();
+    Q_DISABLE_COPY_MOVE(Service)
+
+    static std::unique_ptr<Service> started(const QString &name, const QString &program,
+                                            const QStringList &arguments, const QProcessEnvironment &environment);
+
+    QProcess &process() { return process_; }
+    const QString &name() const { return name_; }
+    // The process id it had, also once it has ended.
+    qint64 pid() const { return pid_; }
+    void stop();
+
+private:
+    QString name_;
+    QProcess process_;
+    qint64 pid_ = 0;
+};
+
+class Session
+{
+public:
+    explicit Session(SessionOptions options = {});
+    ~Session();
+    Q_DISABLE_COPY_MOVE(Session)
+
+    // Starts the display server, the window manager, the session bus and the accessibility bus,
+    // and turns the accessibility interface on as a screen reader does.
+    [[nodiscard]] bool start();
+    // Ends the display server (Xvfb or weston), leaving its display name in the environment: a
+    // display that no server serves any more. The rest of the session stays.
+    void stopDisplayServer();
+    // Starts the program and, on X11 while the server runs, waits until its window is mapped,
+    // managed and has the keyboard focus. On the program's end, failure() tells its status and
+    // its output is left unread.
+    [[nodiscard]] bool startProgram();
+    // Waits until the program has ended by itself.
+    [[nodiscard]] bool waitForProgramEnd(int timeoutMs);
+    QProcess &program();
+    QString failure() const { return failure_; }
+    const SessionOptions &options() const { return options_; }
+    // The environment every process of this session gets: nothing of the test's own.
+    QProcessEnvironment environment() const;
+
+    // The test's own connection to the X server.
+    xcb_connection_t *connection() const { return connection_; }
+    xcb_window_t root() const { return root_; }
+    // The program's top-level window, once startProgram() has found it.
+    xcb_window_t programWindow() const { return window_; }
+    // Every viewable window of the program's process, found anew; none once it has ended.
+    QList<xcb_window_t> programWindows() const;
+    xcb_atom_t atom(const char *name) const;
+    QString atomName(xcb_atom_t atom) const;
+    // A property's raw bytes; empty when the window lacks it.
+    QByteArray property(xcb_window_t window, const char *name) const;
+    // A property of 32-bit items (CARDINAL, ATOM, WINDOW, WM_SIZE_HINTS, ...).
+    QList<quint32> property32(xcb_window_t window, const char *name) const;
+    // A window's inside, in screen coordinates.
+    QRect screenGeometry(xcb_window_t window) const;
+    QRect clientArea() const { return screenGeometry(window_); }
+    // What the screen shows in the rectangle, pixel for pixel; null where it leaves the screen.
+    QImage grab(const QRect &screenRect) const;
+
+    // Input through XTest, as a mouse and a keyboard give it.
+    void moveMouse(QPoint screenPoint);
+    void pressButton(int button = 1);
+    void releaseButton(int button = 1);
+    void click(QPoint screenPoint, int button = 1);
+    // Presses at one point, moves to the other as a hand does, in steps over some tens of
+    // milliseconds, and releases there.
+    void drag(QPoint from, QPoint to, int button = 1);
+    // Presses the modifiers, taps the key, and releases them again (X keysyms, e.g. XK_Tab).
+    void tapKey(quint32 keysym, const QList<quint32> &modifiers = {});
+
+    // Sends a window manager message about the window to the root window, as pagers and
+    // taskbars do (e.g. "_NET_CLOSE_WINDOW").
+    void sendToWindowManager(xcb_window_t window, const char *message, const QList<quint32> &data = {});
+    // Waits until the program has handled all the input sent to it so far: it answers a ping as
+    // a window manager sends it (_NET_WM_PING) in turn with the events before it.
+    [[nodiscard]] bool waitForInputHandled(int timeoutMs);
+    // Puts the text on the clipboard, as another program does on a copy; it stays there until
+    // other text is put there or the session ends.
+    [[nodiscard]] bool offerClipboard(const QByteArray &text);
+
+    // The test's own connection to the accessibility bus, for the screen reader.
+    QDBusConnection accessibilityBus() const;
+
+private:
+    Service &launch(const QString &name, const QString &program, const QStringList &arguments,
+                    const QProcessEnvironment &environment);
+    bool fail(const QString &reason);
+    bool startX();
+    bool startWindowManager();
+    bool startWayland();
+    bool startBuses();
+    xcb_keycode_t keycode(quint32 keysym) const;
+    void fakeInput(uint8_t type, uint8_t detail, QPoint at = {});
+    bool findProgramWindow();
+    xcb_window_t clipboardOwner() const;
+
+    SessionOptions options_;
+    QTemporaryDir runtimeDir_;
+    QString failure_;
+    QString display_;
+    QString waylandDisplay_;
+    QString busAddress_;
+    QString sessionBusName_;
+    QString accessibilityBusName_;
+    xcb_connection_t *connection_ = nullptr;
+    xcb_window_t root_ = XCB_NONE;
+    xcb_window_t window_ = XCB_NONE;
+    std::vector<std::unique_ptr<Service>> services_; // in start order, stopped in reverse
+    std::unique_ptr<Service> program_;
+    std::unique_ptr<Service> clipboard_; // xclip, owning the CLIPBOARD selection
+    quint32 pings_ = 0;
+};
+
+} // namespace e2e

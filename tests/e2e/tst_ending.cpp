@@ -1,0 +1,75 @@
+#include "mixer.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <X11/keysym.h>
+
+// The ways a user ends the program, each seen from outside: the process ends with status 0
+// within a second and its window is gone.
+class tst_Ending : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void ends_data();
+    void ends();
+};
+
+namespace {
+
+enum class Ending { ExitClicked, AltX, AltF4, CloseRequest };
+
+constexpr int kEndTimeoutMs = 1000;
+
+} // namespace
+
+void tst_Ending::init()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+}
+
+void tst_Ending::ends_data()
+{
+    QTest::addColumn<Ending>("ending");
+    QTest::newRow("click on Exit") << Ending::ExitClicked;
+    QTest::newRow("Alt+X") << Ending::AltX;
+    QTest::newRow("the window manager's close key, Alt+F4") << Ending::AltF4;
+    QTest::newRow("the window manager's close, asked by a taskbar") << Ending::CloseRequest;
+}
+
+void tst_Ending::ends()
+{
+    QFETCH(Ending, ending);
+    e2e::Mixer mixer;
+    QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
+    e2e::Session &session = mixer.session();
+
+    QElapsedTimer sinceInput;
+    sinceInput.start();
+    switch (ending) {
+    case Ending::ExitClicked:
+        session.click(mixer.place("cmdExit").center());
+        break;
+    case Ending::AltX:
+        session.tapKey(XK_x, {XK_Alt_L});
+        break;
+    case Ending::AltF4:
+        session.tapKey(XK_F4, {XK_Alt_L});
+        break;
+    case Ending::CloseRequest:
+        session.sendToWindowManager(session.programWindow(), "_NET_CLOSE_WINDOW", {XCB_CURRENT_TIME, 2});
+        break;
+    }
+    QVERIFY2(session.waitForProgramEnd(kEndTimeoutMs), qPrintable(session.failure()));
+    QCOMPARE(session.program().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(session.program().exitCode(), 0);
+    QCOMPARE(session.program().readAllStandardError(), QByteArray());
+    QVERIFY(sinceInput.elapsed() < kEndTimeoutMs);
+    QVERIFY(e2e::WaitFor([&] { return session.programWindows().isEmpty(); }, kEndTimeoutMs));
+}
+
+QTEST_GUILESS_MAIN(tst_Ending)
+#include "tst_ending.moc"

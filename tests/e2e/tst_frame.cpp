@@ -1,0 +1,99 @@
+#include "session.h"
+
+#include <QTest>
+
+// The window as the X server and the window manager see it: caption, place, size and frame.
+class tst_Frame : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void placement_data();
+    void placement();
+    void frame();
+};
+
+namespace {
+
+// WM_HINTS flags that carry an icon (ICCCM 4.1.2.4).
+constexpr quint32 kIconPixmapHint = 1u << 2;
+constexpr quint32 kIconWindowHint = 1u << 3;
+constexpr quint32 kIconMaskHint = 1u << 5;
+// WM_NORMAL_HINTS: flags, then x, y, width, height, min width, min height, max width, max height.
+constexpr quint32 kMinSizeHint = 1u << 4;
+constexpr quint32 kMaxSizeHint = 1u << 5;
+
+} // namespace
+
+void tst_Frame::init()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+}
+
+void tst_Frame::placement_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<QRect>("clientArea");
+    QTest::newRow("96 dpi") << 96 << QRect(163, 210, 514, 121);
+    QTest::newRow("192 dpi: twice the size") << 192 << QRect(326, 420, 1028, 242);
+}
+
+void tst_Frame::placement()
+{
+    QFETCH(int, dpi);
+    QFETCH(QRect, clientArea);
+    e2e::Session session({.dpi = dpi});
+    QVERIFY2(session.start(), qPrintable(session.failure()));
+    QVERIFY2(session.startProgram(), qPrintable(session.failure()));
+
+    QCOMPARE(session.clientArea(), clientArea);
+    // The size hints tell the window manager that the size is fixed.
+    const QList<quint32> hints = session.property32(session.programWindow(), "WM_NORMAL_HINTS");
+    QVERIFY(hints.size() >= 9);
+    QCOMPARE(hints[0] & (kMinSizeHint | kMaxSizeHint), kMinSizeHint | kMaxSizeHint);
+    QCOMPARE(QSize(int(hints[5]), int(hints[6])), clientArea.size());
+    QCOMPARE(QSize(int(hints[7]), int(hints[8])), clientArea.size());
+
+    // A user who drags the frame's corner outwards does not resize it. The window manager
+    // deals with drags in turn: once a later drag on the title bar has moved the window, it
+    // has dealt with the corner.
+    const QList<quint32> frame = session.property32(session.programWindow(), "_NET_FRAME_EXTENTS");
+    QCOMPARE(frame.size(), 4); // left, right, top, bottom
+    const QPoint corner = clientArea.bottomRight() + QPoint(int(frame[1]) / 2 + 1, int(frame[3]) / 2 + 1);
+    session.drag(corner, corner + QPoint(100, 60));
+    const QPoint title(clientArea.center().x(), clientArea.top() - int(frame[2]) / 2);
+    session.drag(title, title + QPoint(40, 20));
+    QTRY_VERIFY(session.clientArea().topLeft() != clientArea.topLeft());
+    QCOMPARE(session.clientArea().size(), clientArea.size());
+}
+
+void tst_Frame::frame()
+{
+    e2e::Session session;
+    QVERIFY2(session.start(), qPrintable(session.failure()));
+    QVERIFY2(session.startProgram(), qPrintable(session.failure()));
+    const xcb_window_t window = session.programWindow();
+
+    QCOMPARE(QString::fromUtf8(session.property(window, "_NET_WM_NAME")), QStringLiteral("Color Configure"));
+    QCOMPARE(session.property(window, "WM_NAME"), QByteArray("Color Configure"));
+
+    // What the window manager offers, having read the program's frame hints.
+    QStringList actions;
+    for (quint32 action : session.property32(window, "_NET_WM_ALLOWED_ACTIONS"))
+        actions.append(session.atomName(action));
+    QVERIFY2(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE")), qPrintable(actions.join(u' ')));
+    for (const char *absent : {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+        QVERIFY2(!actions.contains(QLatin1StringView(absent)), qPrintable(actions.join(u' ')));
+
+    QVERIFY(session.property32(window, "_NET_WM_STATE").contains(session.atom("_NET_WM_STATE_SKIP_TASKBAR")));
+
+    QVERIFY(session.property(window, "_NET_WM_ICON").isEmpty());
+    const QList<quint32> wmHints = session.property32(window, "WM_HINTS");
+    QVERIFY(!wmHints.isEmpty());
+    QCOMPARE(wmHints.front() & (kIconPixmapHint | kIconWindowHint | kIconMaskHint), 0u);
+}
+
+QTEST_GUILESS_MAIN(tst_Frame)
+#include "tst_frame.moc"
