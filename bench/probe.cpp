@@ -437,13 +437,29 @@ void TakeReference(Display &display, Peer &peer)
     peer.reference = Settled(display, window, {0, 0, peer.client.width, peer.client.height}, 1s);
 }
 
-// From exec to the window showing, in full, what it settles on.
+// The picture with the red bar blanked out: the focus mark on it comes only once the window
+// manager activates the window, after the first frame.
+Image WithoutRedBar(Image picture, int width)
+{
+    for (int y = kRedBar.y; y < kRedBar.y + kRedBar.height; ++y) {
+        for (int x = kRedBar.x; x < kRedBar.x + kRedBar.width; ++x) {
+            const auto at = std::size_t(y * width + x);
+            if (at < picture.size())
+                picture[at] = 0;
+        }
+    }
+    return picture;
+}
+
+// From exec to the window showing what it settles on: swatch, captions, the other two bars and
+// the button.
 double StartUp(Display &display, const Peer &peer, const Program &program, xcb_window_t &window)
 {
     window = AwaitWindow(display, program);
     const Rect client = display.Client(window);
+    const Image expected = WithoutRedBar(peer.reference, client.width);
     Await("the first frame", 20s, kWindowPause, [&]() -> std::optional<bool> {
-        if (display.Grab(window, {0, 0, client.width, client.height}) == peer.reference)
+        if (WithoutRedBar(display.Grab(window, {0, 0, client.width, client.height}), client.width) == expected)
             return true;
         return std::nullopt;
     });
