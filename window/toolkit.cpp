@@ -1,6 +1,7 @@
 #include "toolkit.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QPaintDevice>
 #include <QPalette>
 #include <QWidget>
@@ -84,11 +85,18 @@ QFont ToQFont(const FontDesign &design)
 {
     const QString face = QString::fromUtf8(design.face.data(), qsizetype(design.face.size()));
     // Faces drawn to the same widths, best first: Liberation Sans and Arimo share Arial's metrics.
-    if (QFont::substitutes(face).isEmpty())
-        QFont::insertSubstitutions(face, {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
-                                          QStringLiteral("Arimo"), QStringLiteral("Arial"),
-                                          QStringLiteral("DejaVu Sans")});
-    QFont font(face);
+    // The face is picked here from the installed ones: asked for a face it lacks, Qt has
+    // fontconfig search for aliases and fallbacks, which costs start-up time.
+    const QString faces[] = {face,
+                             QStringLiteral("Microsoft Sans Serif"),
+                             QStringLiteral("Liberation Sans"),
+                             QStringLiteral("Arimo"),
+                             QStringLiteral("Arial"),
+                             QStringLiteral("DejaVu Sans")};
+    const QStringList families = QFontDatabase::families();
+    const auto *installed = std::find_if(std::begin(faces), std::end(faces),
+                                         [&families](const QString &candidate) { return families.contains(candidate); });
+    QFont font(installed != std::end(faces) ? *installed : face);
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(design.points);
     font.setBold(design.bold);

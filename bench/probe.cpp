@@ -1,0 +1,754 @@
+// Measures the mixer and its two peers from outside, as a user meets them: it starts each
+// program, watches its window's pixels on the X server, types and drags through XTest, reads
+// the program's CPU time and peak memory from /proc, and prints one table.
+//
+//   bench-probe [--starts N] [--sessions N] [--instructions "MIXER FLOOR TK"] [--shots DIR]
+//               MIXER FLOOR TK
+//
+// MIXER, FLOOR and TK are command lines (split at blanks); --instructions passes in the
+// callgrind counts for the table, --shots saves the picture each start-up waits for as PPM.
+// The window manager must be running.
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+using Image = std::vector<std::uint32_t>;
+
+struct Rect {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+// Where the controls sit in the client area, in pixels; all three programs place them alike.
+constexpr Rect kRedBar{112, 8, 393, 17};
+// A patch inside the swatch, right of where a caret or typed text would be.
+constexpr Rect kSwatchPatch{252, 94, 4, 4};
+constexpr const char *kTitle = "Color Configure";
+
+constexpr std::uint32_t kKeyRight = 0xff53;
+constexpr std::uint32_t kKeyLeft = 0xff51;
+
+constexpr int kBarSweep = 250;          // key presses from one end of a run of updates to the other
+constexpr int kUpdates = 10000;         // key presses between the two memory readings
+constexpr int kDragMotions = 2000;      // motion events of one drag
+constexpr auto kDragPace = 2ms;         // between two of them: a 500 Hz mouse
+constexpr int kDragStride = 2;          // pixels per motion, enough to move the value every time
+constexpr int kDragSpan = 300;          // pixels the thumb travels from its start, within the track
+
+double Ms(Clock::duration duration)
+{
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// Thrown rather than exiting, so that the program under test is stopped on the way out.
+[[noreturn]] void Fail(const std::string &message)
+{
+    throw std::runtime_error(message);
+}
+
+std::uint32_t Rgb(int red, int green, int blue)
+{
+    return std::uint32_t(red) << 16 | std::uint32_t(green) << 8 | std::uint32_t(blue);
+}
+
+class Display
+{
+public:
+    Display()
+    {
+        connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection))
+            Fail("cannot open the display");
+        root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        wmName = Atom("WM_NAME");
+        const xcb_setup_t *setup = xcb_get_setup(connection);
+        minKeycode = setup->min_keycode;
+        auto *mapping = xcb_get_keyboard_mapping_reply(
+            connection, xcb_get_keyboard_mapping(connection, minKeycode, setup->max_keycode - minKeycode + 1),
+            nullptr);
+        keysymsPerKeycode = mapping->keysyms_per_keycode;
+        const xcb_keysym_t *symbols = xcb_get_keyboard_mapping_keysyms(mapping);
+        keysyms.assign(symbols, symbols + xcb_get_keyboard_mapping_keysyms_length(mapping));
+        free(mapping);
+    }
+    ~Display()
+    {
+        // A run that failed mid-drag leaves no button held on the server.
+        if (buttonDown)
+            Button(false);
+        xcb_disconnect(connection);
+    }
+    Display(const Display &) = delete;
+    Display &operator=(const Display &) = delete;
+
+    // A window manager announces itself on the root window.
+    void AwaitWindowManager()
+    {
+        const xcb_atom_t check = Atom("_NET_SUPPORTING_WM_CHECK");
+        for (int i = 0; i < 200; ++i) {
+            auto *reply = xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+            const bool running = reply && xcb_get_property_value_length(reply) == 4;
+            free(reply);
+            if (running)
+                return;
+            std::this_thread::sleep_for(50ms);
+        }
+        Fail("no window manager is running");
+    }
+
+    // The viewable window captioned kTitle, or 0.
+    xcb_window_t FindWindow()
+    {
+        std::vector<xcb_window_t> level{root};
+        while (!level.empty()) {
+            std::vector<xcb_window_t> next;
+            for (xcb_window_t window : level) {
+                auto *tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+                if (!tree)
+                    continue;
+                const xcb_window_t *children = xcb_query_tree_children(tree);
+                next.insert(next.end(), children, children + xcb_query_tree_children_length(tree));
+                free(tree);
+            }
+            for (xcb_window_t window : next) {
+                if (Title(window) == kTitle && Viewable(window))
+                    return window;
+            }
+            level = std::move(next);
+        }
+        return 0;
+    }
+
+    Rect Client(xcb_window_t window)
+    {
+        auto *geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+        auto *origin = xcb_translate_coordinates_reply(
+            connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr);
+        Rect client{};
+        if (geometry && origin)
+            client = {origin->dst_x, origin->dst_y, geometry->width, geometry->height};
+        free(geometry);
+        free(origin);
+        return client;
+    }
+
+    // The pixels of a part of the window as 0xRRGGBB, or nothing while it cannot be read.
+    Image Grab(xcb_window_t window, Rect part)
+    {
+        auto *reply = xcb_get_image_reply(connection,
+                                          xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t(part.x),
+                                                        int16_t(part.y), uint16_t(part.width),
+                                                        uint16_t(part.height), ~0u),
+                                          nullptr);
+        Image pixels;
+        if (reply && reply->depth == 24 && xcb_get_image_data_length(reply) == part.width * part.height * 4) {
+            const auto *data = reinterpret_cast<const std::uint32_t *>(xcb_get_image_data(reply));
+            pixels.reserve(std::size_t(part.width * part.height));
+            for (int i = 0; i < part.width * part.height; ++i)
+                pixels.push_back(data[i] & 0xFFFFFFu);
+        }
+        free(reply);
+        return pixels;
+    }
+
+    void Key(std::uint32_t keysym)
+    {
+        const auto found = std::find(keysyms.begin(), keysyms.end(), keysym);
+        if (found == keysyms.end())
+            Fail("the keyboard has no such key");
+        const auto keycode = std::uint8_t(minKeycode + (found - keysyms.begin()) / keysymsPerKeycode);
+        xcb_test_fake_input(connection, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(connection, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(connection);
+    }
+
+    // A round trip: the server has handled every request sent before it.
+    void Sync() { free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); }
+
+    void Motion(int x, int y)
+    {
+        xcb_test_fake_input(connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(x), int16_t(y), 0);
+        xcb_flush(connection);
+    }
+
+    void Button(bool down)
+    {
+        xcb_test_fake_input(connection, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE,
+                            0, 0, 0);
+        xcb_flush(connection);
+        buttonDown = down;
+    }
+
+private:
+    xcb_atom_t Atom(const char *name)
+    {
+        auto *reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return atom;
+    }
+
+    std::string Title(xcb_window_t window)
+    {
+        auto *reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, wmName, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
+        std::string title;
+        if (reply)
+            title.assign(static_cast<const char *>(xcb_get_property_value(reply)),
+                         std::size_t(xcb_get_property_value_length(reply)));
+        free(reply);
+        return title;
+    }
+
+    bool Viewable(xcb_window_t window)
+    {
+        auto *reply = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window),
+                                                      nullptr);
+        const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(reply);
+        return viewable;
+    }
+
+    xcb_connection_t *connection;
+    xcb_window_t root;
+    xcb_atom_t wmName;
+    int minKeycode;
+    int keysymsPerKeycode;
+    std::vector<xcb_keysym_t> keysyms;
+    bool buttonDown = false;
+};
+
+std::vector<std::string> Words(const std::string &line)
+{
+    std::istringstream stream(line);
+    std::vector<std::string> words;
+    for (std::string word; stream >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// One run of a program under test; it is stopped when this ends, pass or fail.
+class Program
+{
+public:
+    explicit Program(const std::string &commandLine)
+    {
+        std::vector<std::string> words = Words(commandLine);
+        std::vector<char *> argv;
+        for (std::string &word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        started = Clock::now();
+        pid = fork();
+        if (pid == 0) {
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        if (pid < 0)
+            Fail("cannot start " + commandLine);
+    }
+    ~Program()
+    {
+        kill(pid, SIGTERM);
+        for (int i = 0; i < 200; ++i) {
+            if (waitpid(pid, nullptr, WNOHANG) != 0) // ended now, or reaped already
+                return;
+            std::this_thread::sleep_for(10ms);
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+
+    Clock::time_point Started() const { return started; }
+
+    void FailIfEnded() const
+    {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            Fail("the program ended before it showed its window, with status " + std::to_string(status));
+    }
+
+    // User plus system time of all its threads, from /proc/PID/stat.
+    double CpuMs() const
+    {
+        std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::vector<std::string> fields = Words(stat.substr(stat.rfind(')') + 1));
+        if (fields.size() < 13)
+            Fail("cannot read the program's CPU time");
+        // After the name come state (field 3) ... utime (14) and stime (15).
+        const double ticks = std::stod(fields[11]) + std::stod(fields[12]);
+        return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+    }
+
+    // Peak resident memory (VmHWM) in KiB.
+    double PeakKiB() const
+    {
+        std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(file, line);) {
+            if (line.rfind("VmHWM:", 0) == 0)
+                return std::stod(line.substr(6));
+        }
+        Fail("cannot read the program's peak memory");
+    }
+
+private:
+    pid_t pid;
+    Clock::time_point started;
+};
+
+// Polls fn every `pause` until it answers, at most `bound`; fails with `what` after that.
+// A whole window is read every millisecond only, so as not to hold up the X server that the
+// program under test is talking to.
+constexpr auto kPatchPause = 100us;
+constexpr auto kWindowPause = 1ms;
+
+template <typename Fn>
+auto Await(const char *what, Clock::duration bound, Clock::duration pause, Fn fn)
+{
+    const auto until = Clock::now() + bound;
+    for (;;) {
+        if (auto answer = fn())
+            return *answer;
+        if (Clock::now() > until)
+            Fail(std::string("timed out waiting for ") + what);
+        std::this_thread::sleep_for(pause);
+    }
+}
+
+xcb_window_t AwaitWindow(Display &display, const Program &program)
+{
+    return Await("the window", 20s, kWindowPause, [&]() -> std::optional<xcb_window_t> {
+        if (xcb_window_t window = display.FindWindow())
+            return window;
+        program.FailIfEnded();
+        return std::nullopt;
+    });
+}
+
+void AwaitNoWindow(Display &display)
+{
+    Await("the window to go", 10s, kWindowPause, [&]() -> std::optional<bool> {
+        if (display.FindWindow())
+            return std::nullopt;
+        return true;
+    });
+}
+
+// The part's pixels once they have stayed the same for `quiet`.
+Image Settled(Display &display, xcb_window_t window, Rect part, Clock::duration quiet)
+{
+    Image last;
+    auto changed = Clock::now();
+    return Await("the window to settle", 20s, kWindowPause, [&]() -> std::optional<Image> {
+        Image now = display.Grab(window, part);
+        if (now != last) {
+            last = std::move(now);
+            changed = Clock::now();
+            return std::nullopt;
+        }
+        if (last.empty() || Clock::now() - changed < quiet)
+            return std::nullopt;
+        return last;
+    });
+}
+
+bool Shows(Display &display, xcb_window_t window, std::uint32_t color)
+{
+    const Image patch = display.Grab(window, kSwatchPatch);
+    return !patch.empty() && std::ranges::all_of(patch, [color](std::uint32_t pixel) { return pixel == color; });
+}
+
+struct Peer {
+    std::string name;
+    std::string file; // for its picture
+    std::string command;
+    bool hasSwatch; // the floor has no code, so its swatch never changes
+    Image reference;  // what its window shows once started and left alone
+    Rect client;      // where that window was
+};
+
+// The settled picture as a PPM file, to see what the start-up waits for.
+void SaveShot(const std::string &path, const Peer &peer)
+{
+    std::ofstream file(path, std::ios::binary);
+    file << "P6\n" << peer.client.width << ' ' << peer.client.height << "\n255\n";
+    for (std::uint32_t pixel : peer.reference)
+        file << char(pixel >> 16) << char(pixel >> 8) << char(pixel);
+}
+
+struct Session {
+    double startMs = 0;
+    double peakAfterStartKiB = 0;
+    double peakWarmKiB = 0; // after the first sweep, which draws every caption once
+    double peakAfterUpdatesKiB = 0;
+    double responseMedianMs = 0;
+    double responseP99Ms = 0;
+    double dragCpuMsPer1000 = 0;
+    bool dragShowsLast = false;
+};
+
+double Quantile(std::vector<double> values, double q)
+{
+    std::ranges::sort(values);
+    const double at = q * double(values.size() - 1);
+    const auto below = std::size_t(at);
+    const std::size_t above = std::min(below + 1, values.size() - 1);
+    return values[below] + (values[above] - values[below]) * (at - double(below));
+}
+
+// Captures what the window settles on after start, the picture every later start waits for.
+void TakeReference(Display &display, Peer &peer)
+{
+    Program program(peer.command);
+    const xcb_window_t window = AwaitWindow(display, program);
+    peer.client = display.Client(window);
+    peer.reference = Settled(display, window, {0, 0, peer.client.width, peer.client.height}, 1s);
+}
+
+// The picture with the red bar blanked out: the focus mark on it comes only once the window
+// manager activates the window, after the first frame.
+Image WithoutRedBar(Image picture, int width)
+{
+    for (int y = kRedBar.y; y < kRedBar.y + kRedBar.height; ++y) {
+        for (int x = kRedBar.x; x < kRedBar.x + kRedBar.width; ++x) {
+            const auto at = std::size_t(y * width + x);
+            if (at < picture.size())
+                picture[at] = 0;
+        }
+    }
+    return picture;
+}
+
+// From exec to the window showing what it settles on: swatch, captions, the other two bars and
+// the button.
+double StartUp(Display &display, const Peer &peer, const Program &program, xcb_window_t &window)
+{
+    window = AwaitWindow(display, program);
+    const Rect client = display.Client(window);
+    const Image expected = WithoutRedBar(peer.reference, client.width);
+    Await("the first frame", 20s, kWindowPause, [&]() -> std::optional<bool> {
+        if (WithoutRedBar(display.Grab(window, {0, 0, client.width, client.height}), client.width) == expected)
+            return true;
+        return std::nullopt;
+    });
+    return Ms(Clock::now() - program.Started());
+}
+
+// Moves the red bar by `count` key presses, sent as fast as the server takes them, and waits
+// until the window shows the bar's new value: the swatch's colour where the window has code,
+// else a picture that stays. (Tk draws only once its queue is empty, so it may stay still
+// for a while before it shows anything.)
+void Sweep(Display &display, xcb_window_t window, const Peer &peer, int count, int red)
+{
+    for (int i = 0; i < std::abs(count); ++i) {
+        display.Key(count > 0 ? kKeyRight : kKeyLeft);
+        if (i % 10 == 9)
+            display.Sync();
+    }
+    if (peer.hasSwatch) {
+        Await("the swatch to follow the keys", 20s, kPatchPause, [&]() -> std::optional<bool> {
+            if (Shows(display, window, Rgb(red, 0, 0)))
+                return true;
+            return std::nullopt;
+        });
+    }
+    const Rect client = display.Client(window);
+    Settled(display, window, {0, 0, client.width, client.height}, 30ms);
+}
+
+// Where the red bar's thumb is at 0: the columns that change when the bar goes to the far end.
+int ThumbAtStart(Display &display, xcb_window_t window, const Peer &peer)
+{
+    const Image atStart = display.Grab(window, kRedBar);
+    Sweep(display, window, peer, kBarSweep, kBarSweep);
+    const Image atEnd = display.Grab(window, kRedBar);
+    Sweep(display, window, peer, -kBarSweep, 0);
+    std::vector<char> differs(std::size_t(kRedBar.width), 0);
+    for (std::size_t i = 0; i < atStart.size() && i < atEnd.size(); ++i)
+        differs[i % differs.size()] |= char(atStart[i] != atEnd[i]);
+    // The thumb at 0 is the first run of changed columns; a gap (where the thumb's face looks
+    // like the track) does not end it, the far end of the track does.
+    std::size_t first = 0;
+    while (first < differs.size() && !differs[first])
+        ++first;
+    if (first == differs.size())
+        Fail("the red bar's thumb does not move");
+    constexpr std::size_t kGap = 16;
+    std::size_t last = first;
+    for (std::size_t next = first + 1; next < differs.size() && next <= last + kGap; ++next) {
+        if (differs[next])
+            last = next;
+    }
+    return kRedBar.x + int(first + last) / 2;
+}
+
+// Clicks the window's title bar, as a user does before typing: not every window manager gives
+// a new window the focus.
+void Activate(Display &display, xcb_window_t window)
+{
+    const Rect client = display.Client(window);
+    display.Motion(client.x + client.width / 2, client.y - 6);
+    display.Button(true);
+    display.Button(false);
+    Settled(display, window, {0, 0, client.width, client.height}, 50ms);
+}
+
+// Key presses on the focused red bar, each timed until the swatch shows the new colour.
+std::vector<double> Responses(Display &display, xcb_window_t window)
+{
+    std::vector<double> times;
+    int red = 0;
+    for (int step : {+1, -1}) {
+        for (int i = 0; i < kBarSweep; ++i) {
+            red += step;
+            const std::uint32_t expected = Rgb(red, 0, 0);
+            const auto pressed = Clock::now();
+            display.Key(step > 0 ? kKeyRight : kKeyLeft);
+            Await("the swatch to change", 5s, kPatchPause, [&]() -> std::optional<bool> {
+                if (Shows(display, window, expected))
+                    return true;
+                return std::nullopt;
+            });
+            times.push_back(Ms(Clock::now() - pressed));
+            std::this_thread::sleep_for(3ms);
+        }
+    }
+    return times;
+}
+
+Session Run(Display &display, const Peer &peer, bool full)
+{
+    Session session;
+    Program program(peer.command);
+    xcb_window_t window = 0;
+    session.startMs = StartUp(display, peer, program, window);
+    if (!full)
+        return session;
+
+    session.peakAfterStartKiB = program.PeakKiB();
+    Activate(display, window);
+    Sweep(display, window, peer, kBarSweep, kBarSweep);
+    Sweep(display, window, peer, -kBarSweep, 0);
+    session.peakWarmKiB = program.PeakKiB();
+    for (int done = 0; done < kUpdates; done += 2 * kBarSweep) {
+        Sweep(display, window, peer, kBarSweep, kBarSweep);
+        Sweep(display, window, peer, -kBarSweep, 0);
+    }
+    session.peakAfterUpdatesKiB = program.PeakKiB();
+
+    const int thumb = ThumbAtStart(display, window, peer);
+    if (peer.hasSwatch) {
+        const std::vector<double> times = Responses(display, window);
+        session.responseMedianMs = Quantile(times, 0.5);
+        session.responseP99Ms = Quantile(times, 0.99);
+    }
+
+    const Rect client = display.Client(window);
+    const Rect whole{0, 0, client.width, client.height};
+    const int y = client.y + kRedBar.y + kRedBar.height / 2;
+    display.Motion(client.x + thumb, y);
+    display.Button(true);
+    const Image barBefore = Settled(display, window, kRedBar, 50ms);
+    const double cpuBefore = program.CpuMs();
+    auto next = Clock::now();
+    int offset = 0;
+    int stride = kDragStride;
+    for (int i = 0; i < kDragMotions; ++i) {
+        if (offset + stride > kDragSpan || offset + stride < 0)
+            stride = -stride;
+        offset += stride;
+        next += kDragPace;
+        std::this_thread::sleep_until(next);
+        display.Motion(client.x + thumb + offset, y);
+    }
+    Settled(display, window, whole, 100ms);
+    session.dragCpuMsPer1000 = (program.CpuMs() - cpuBefore) * 1000.0 / kDragMotions;
+    const bool thumbMoved = display.Grab(window, kRedBar) != barBefore;
+    const Image duringDrag = display.Grab(window, kSwatchPatch);
+    display.Button(false);
+    const Image afterRelease = Settled(display, window, kSwatchPatch, 50ms);
+    // The release brings one more update with the final position: had the drag left a stale
+    // frame, the swatch would change now.
+    session.dragShowsLast = thumbMoved && (!peer.hasSwatch || (duringDrag == afterRelease && !duringDrag.empty()
+                                                                && duringDrag.front() != Rgb(0, 0, 0)));
+    return session;
+}
+
+struct Figure {
+    std::string label;
+    std::function<double(const Session &)> value;
+    bool swatchOnly;
+    bool fullOnly;
+    std::string goal;
+};
+
+std::string Spread(const std::vector<double> &values, int decimals)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%.*f [%.*f-%.*f]", decimals, Quantile(values, 0.5), decimals,
+                  Quantile(values, 0.25), decimals, Quantile(values, 0.75));
+    return text;
+}
+
+std::string Ratio(double ours, double theirs)
+{
+    if (theirs <= 0)
+        return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", ours / theirs);
+    return text;
+}
+
+void PrintTable(const std::vector<Peer> &peers, const std::vector<std::vector<Session>> &sessions,
+                const std::vector<double> &instructions, int starts, int full)
+{
+    const std::vector<Figure> figures = {
+        {"start-up to first frame, ms", [](const Session &s) { return s.startMs; }, false, false,
+         "<= 1.05 x floor, < Tk"},
+        {"response median, ms", [](const Session &s) { return s.responseMedianMs; }, true, true, "< 5"},
+        {"response p99, ms", [](const Session &s) { return s.responseP99Ms; }, true, true, "< 16.7"},
+        {"drag CPU per 1000 motions, ms", [](const Session &s) { return s.dragCpuMsPer1000; }, false, true,
+         "<= 0.5 x Tk"},
+        {"peak RSS after start, MiB", [](const Session &s) { return s.peakAfterStartKiB / 1024; }, false, true, ""},
+        {"peak RSS after 10500 updates, MiB", [](const Session &s) { return s.peakAfterUpdatesKiB / 1024; },
+         false, true, ""},
+        {"peak RSS growth, last 10000, KiB", [](const Session &s) { return s.peakAfterUpdatesKiB - s.peakWarmKiB; },
+         false, true, "0"},
+    };
+    std::printf("%-36s %-27s %-27s %-27s %-9s %-9s %s\n", "figure (median [IQR])", peers[0].name.c_str(),
+                peers[1].name.c_str(), peers[2].name.c_str(), "vs floor", "vs Tk", "goal");
+    for (const Figure &figure : figures) {
+        std::vector<std::string> cells;
+        std::vector<double> medians;
+        for (std::size_t p = 0; p < peers.size(); ++p) {
+            std::vector<double> values;
+            for (std::size_t r = 0; r < sessions[p].size(); ++r) {
+                if (!figure.fullOnly || int(r) < full)
+                    values.push_back(figure.value(sessions[p][r]));
+            }
+            const bool shown = !(figure.swatchOnly && !peers[p].hasSwatch);
+            const int decimals = figure.label.find("KiB") != std::string::npos ? 0 : 1;
+            cells.push_back(shown ? Spread(values, decimals) : "-");
+            medians.push_back(shown ? Quantile(values, 0.5) : 0);
+        }
+        std::printf("%-36s %-27s %-27s %-27s %-9s %-9s %s\n", figure.label.c_str(), cells[0].c_str(),
+                    cells[1].c_str(), cells[2].c_str(), Ratio(medians[0], medians[1]).c_str(),
+                    Ratio(medians[0], medians[2]).c_str(), figure.goal.c_str());
+    }
+    std::vector<std::string> last;
+    for (std::size_t p = 0; p < peers.size(); ++p) {
+        const auto shown = std::ranges::count_if(sessions[p], [](const Session &s) { return s.dragShowsLast; });
+        last.push_back(std::to_string(std::min<long>(shown, full)) + " of " + std::to_string(full));
+    }
+    std::printf("%-36s %-27s %-27s %-27s %-9s %-9s %s\n", "drag: last frame shows last position", last[0].c_str(),
+                last[1].c_str(), last[2].c_str(), "", "", "all");
+    if (!instructions.empty()) {
+        std::vector<std::string> counts;
+        for (double count : instructions)
+            counts.push_back(count > 0 ? std::to_string(std::llround(count)) : std::string("-"));
+        std::printf("%-36s %-27s %-27s %-27s %-9s %-9s %s\n", "one update, instructions (callgrind)",
+                    counts[0].c_str(), counts[1].c_str(), counts[2].c_str(),
+                    Ratio(instructions[0], instructions[1]).c_str(), Ratio(instructions[0], instructions[2]).c_str(),
+                    "");
+    }
+    std::printf("start-ups: %d runs each; other figures: %d runs each (%d key presses timed per run, %d motions "
+                "at %lld Hz per drag); memory grows while the first %d updates draw every caption once, so growth "
+                "is taken over the %d after them\n",
+                starts, full, 2 * kBarSweep, kDragMotions, 1000LL / kDragPace.count(), 2 * kBarSweep, kUpdates);
+}
+
+} // namespace
+
+int Bench(int argc, char **argv)
+{
+    int starts = 20;
+    int full = 5;
+    std::vector<double> instructions;
+    std::vector<std::string> commands;
+    std::string shots;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--starts" && i + 1 < argc)
+            starts = std::atoi(argv[++i]);
+        else if (argument == "--sessions" && i + 1 < argc)
+            full = std::atoi(argv[++i]);
+        else if (argument == "--shots" && i + 1 < argc)
+            shots = argv[++i];
+        else if (argument == "--instructions" && i + 1 < argc) {
+            for (const std::string &count : Words(argv[++i]))
+                instructions.push_back(std::stod(count));
+        } else
+            commands.push_back(argument);
+    }
+    if (commands.size() != 3 || (!instructions.empty() && instructions.size() != 3) || full < 1 || starts < full)
+        Fail("usage: bench-probe [--starts N] [--sessions N] [--instructions \"MIXER FLOOR TK\"] [--shots DIR] "
+             "MIXER FLOOR TK");
+
+    Display display;
+    display.AwaitWindowManager();
+    std::vector<Peer> peers = {{"color-configure", "mixer", commands[0], true, {}, {}},
+                               {"bare Qt floor", "floor", commands[1], false, {}, {}},
+                               {"Tk (wish)", "tk", commands[2], true, {}, {}}};
+    for (Peer &peer : peers) {
+        TakeReference(display, peer);
+        AwaitNoWindow(display);
+        if (!shots.empty())
+            SaveShot(shots + "/" + peer.file + ".ppm", peer);
+    }
+    // Runs take turns, so that a busy spell of the machine falls on all three alike.
+    std::vector<std::vector<Session>> sessions(peers.size());
+    for (int run = 0; run < starts; ++run) {
+        for (std::size_t p = 0; p < peers.size(); ++p) {
+            try {
+                sessions[p].push_back(Run(display, peers[p], run < full));
+            } catch (const std::exception &failure) {
+                Fail(peers[p].name + ", run " + std::to_string(run + 1) + ": " + failure.what());
+            }
+            AwaitNoWindow(display);
+        }
+    }
+    PrintTable(peers, sessions, instructions, starts, full);
+    return EXIT_SUCCESS;
+}
+
+int main(int argc, char **argv)
+{
+    try {
+        return Bench(argc, argv);
+    } catch (const std::exception &failure) {
+        std::fprintf(stderr, "bench-probe: %s\n", failure.what());
+        return EXIT_FAILURE;
+    }
+}
