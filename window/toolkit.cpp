@@ -83,7 +83,7 @@ QString ToQString(std::string_view text)
 
 QFont ToQFont(const FontDesign &design)
 {
-    const QString face = QString::fromUtf8(design.face.data(), qsizetype(design.face.size()));
+    const QString face = ToQString(design.face);
     // Faces drawn to the same widths, best first: Liberation Sans and Arimo share Arial's metrics.
     // The face is picked here from the installed ones: asked for a face it lacks, Qt has
     // fontconfig search for aliases and fallbacks, which costs start-up time.
