@@ -75,5 +75,8 @@ int main(int, char **)
 
     frmMain form;
     form.show();
+    // Some window managers (openbox) give a new window that stays off the taskbar no focus unless
+    // it asks; without it the keys would not reach HScroll1 until the user clicks the window.
+    form.activateWindow();
     return application.exec();
 }

@@ -168,7 +168,7 @@ bool Session::start()
     if (options_.server == DisplayServer::X11) {
         if (!startX())
             return false;
-        if (options_.windowManager && !startWindowManager())
+        if (options_.windowManager != WindowManager::None && !startWindowManager())
             return false;
     } else if (!startWayland()) {
         return false;
@@ -216,7 +216,8 @@ void Session::stopDisplayServer()
 
 bool Session::startWindowManager()
 {
-    const QString manager = QStringLiteral("icewm");
+    const QString manager =
+        options_.windowManager == WindowManager::Openbox ? QStringLiteral("openbox") : QStringLiteral("icewm");
     launch(manager, manager, {}, environment());
     const bool managing = WaitFor(
         [this] {
@@ -227,6 +228,10 @@ bool Session::startWindowManager()
     if (!managing)
         return fail(manager + QStringLiteral(" did not come up"));
 
+    // openbox gives a new window no focus of its own accord on a server that has seen no input
+    // yet; the program asks for it, and the test of that is the program's window itself.
+    if (options_.windowManager == WindowManager::Openbox)
+        return true;
     // Ready once it gives a new window the focus, as the program's window will need.
     const xcb_window_t probe = xcb_generate_id(connection_);
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, probe, root_, 0, 0, 16, 16, 0,
@@ -331,7 +336,7 @@ bool Session::findProgramWindow()
     if (windows.size() != 1)
         return false;
     const xcb_window_t window = windows.front();
-    if (options_.windowManager) {
+    if (options_.windowManager != WindowManager::None) {
         if (property(window, "WM_STATE").isEmpty() || property32(root_, "_NET_ACTIVE_WINDOW") != QList<quint32>{window})
             return false;
         const auto focus = Owned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));

@@ -36,12 +36,15 @@ template <typename Ready>
 
 enum class DisplayServer { X11, Wayland };
 
+// The window manager on X11. icewm focuses a new window, honours the Motif frame hints and adds
+// no icon of its own to a window that has none; openbox focuses a new window that stays off the
+// taskbar only when the window asks for it.
+enum class WindowManager { None, IceWM, Openbox };
+
 struct SessionOptions {
     DisplayServer server = DisplayServer::X11;
-    int dpi = 96;              // Xft.dpi, set as a desktop sets it, before the program starts
-    // icewm, on X11 only: it focuses a new window, honours the Motif frame hints and adds no
-    // icon of its own to a window that has none.
-    bool windowManager = true;
+    int dpi = 96; // Xft.dpi, set as a desktop sets it, before the program starts
+    WindowManager windowManager = WindowManager::IceWM;
     // A command the program runs under, keeping its process id: a tracer that detaches into a
     // process of its own (strace -D). Empty: the program alone.
     QStringList tracer = {};

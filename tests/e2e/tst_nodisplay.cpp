@@ -20,7 +20,7 @@ void tst_NoDisplay::init()
 
 void tst_NoDisplay::displayGone()
 {
-    e2e::Session session({.windowManager = false});
+    e2e::Session session({.windowManager = e2e::WindowManager::None});
     QVERIFY2(session.start(), qPrintable(session.failure()));
     session.stopDisplayServer();
     QVERIFY2(session.startProgram(), qPrintable(session.failure()));

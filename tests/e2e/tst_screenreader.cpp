@@ -15,6 +15,8 @@ private slots:
     void controls_data();
     void controls();
     void opensUnmixed();
+    void opensWithFocus_data();
+    void opensWithFocus();
     void tabOrder();
 };
 
@@ -57,6 +59,24 @@ void tst_ScreenReader::opensUnmixed()
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
     QVERIFY2(mixer.shows(0, 0, 0), qPrintable(mixer.failure()));
     QCOMPARE(mixer.reader().text(mixer.control("txtColor")), QString());
+}
+
+void tst_ScreenReader::opensWithFocus_data()
+{
+    QTest::addColumn<e2e::WindowManager>("manager");
+    QTest::newRow("icewm") << e2e::WindowManager::IceWM;
+    QTest::newRow("openbox, which focuses a window off the taskbar only on request") << e2e::WindowManager::Openbox;
+}
+
+// The keys reach the red bar from the start, without a click into the window first.
+void tst_ScreenReader::opensWithFocus()
+{
+    QFETCH(e2e::WindowManager, manager);
+    e2e::Mixer mixer({.windowManager = manager});
+    QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
+    QTRY_VERIFY(mixer.reader().focused(mixer.window()) == mixer.control("HScroll1"));
+    mixer.session().tapKey(XK_Right);
+    QVERIFY2(mixer.shows(1, 0, 0), qPrintable(mixer.failure()));
 }
 
 void tst_ScreenReader::tabOrder()
