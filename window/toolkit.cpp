@@ -84,9 +84,9 @@ QString ToQString(std::string_view text)
 QFont ToQFont(const FontDesign &design)
 {
     const QString face = ToQString(design.face);
-    // Faces drawn to the same widths, best first: Liberation Sans and Arimo share Arial's metrics.
-    // The face is picked here from the installed ones: asked for a face it lacks, Qt has
-    // fontconfig search for aliases and fallbacks, which costs start-up time.
+    // The design's face or, where it is missing, faces drawn to near widths, best first (Liberation
+    // Sans and Arimo share Arial's metrics). The pick is made here from the installed ones: asked
+    // for a face it lacks, Qt has fontconfig search aliases and fallbacks, which costs start-up time.
     const QString faces[] = {face,
                              QStringLiteral("Microsoft Sans Serif"),
                              QStringLiteral("Liberation Sans"),
