@@ -9,8 +9,12 @@
 #include <QRect>
 #include <QString>
 
+#include <string>
 #include <string_view>
 
+class HScrollBar;
+class QLabel;
+class QLineEdit;
 class QPaintDevice;
 class QWidget;
 
@@ -29,6 +33,15 @@ QColor ToQColor(ColorValue color);
 // Sets one colour of the widget's palette; with the widget's backgroundRole() or
 // foregroundRole() it is the colour the widget paints its background or its text with.
 void SetColor(QWidget &widget, QPalette::ColorRole role, ColorValue color);
+
+// The operations of the window's event procedures and DoColor on Qt's controls.
+ChannelValue Position(const HScrollBar &bar);
+void SetBackColor(QLineEdit &box, ColorValue color);
+void SetCaption(QLabel &label, const std::string &text);
+// Closes the window; nothing its controls still have queued reaches its procedures.
+void Unload(QWidget &form);
+// Leaves the event loop, with status 0.
+void End();
 
 // The design's texts are UTF-8.
 QString ToQString(std::string_view text);

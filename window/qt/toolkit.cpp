@@ -1,7 +1,11 @@
 #include "toolkit.h"
 
+#include "hscrollbar.h"
+
 #include <QApplication>
 #include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPaintDevice>
 #include <QPalette>
 #include <QWidget>
@@ -74,6 +78,33 @@ void SetColor(QWidget &widget, QPalette::ColorRole role, ColorValue color)
     QPalette palette = widget.palette();
     palette.setColor(role, ToQColor(color));
     widget.setPalette(palette);
+}
+
+ChannelValue Position(const HScrollBar &bar)
+{
+    return static_cast<ChannelValue>(bar.value());
+}
+
+void SetBackColor(QLineEdit &box, ColorValue color)
+{
+    SetColor(box, box.backgroundRole(), color);
+}
+
+void SetCaption(QLabel &label, const std::string &text)
+{
+    label.setText(QString::fromStdString(text));
+}
+
+void Unload(QWidget &form)
+{
+    for (QObject *child : form.children())
+        child->disconnect(&form);
+    form.close();
+}
+
+void End()
+{
+    QCoreApplication::exit(0);
 }
 
 QString ToQString(std::string_view text)
