@@ -29,7 +29,8 @@ const ControlDesign *FindControl(std::string_view name)
     return found;
 }
 
-// The first pixel that differs, for the failure message; empty when all match.
+} // namespace
+
 QString FirstMismatch(const QImage &image, QColor color)
 {
     if (image.isNull())
@@ -42,8 +43,6 @@ QString FirstMismatch(const QImage &image, QColor color)
     }
     return {};
 }
-
-} // namespace
 
 Mixer::Mixer(SessionOptions options)
     : session_(options)

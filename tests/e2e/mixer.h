@@ -25,6 +25,9 @@ inline constexpr Channel kChannels[] = {
     {"HScroll3", "lblBlue", kBluePrefix},
 };
 
+// The first pixel that differs from the colour, for a failure message; empty when all match.
+QString FirstMismatch(const QImage &image, QColor color);
+
 // The program's window in a session of its own, seen as a person and a screen reader see it:
 // its controls by their design names, read through the accessibility interface, and the
 // swatch's colour on the screen.

@@ -105,6 +105,12 @@ Session::~Session()
 {
     program_.reset();
     clipboard_.reset();
+    // Wine's own processes (wineserver, its desktop, its services) outlive the program: they go
+    // while the display they draw on is still there, and the next session finds none of them.
+    if (!winePrefix_.isEmpty()) {
+        runToEnd(QStringLiteral("wineserver"), {QStringLiteral("-k")});
+        runToEnd(QStringLiteral("wineserver"), {QStringLiteral("-w")});
+    }
     if (!accessibilityBusName_.isEmpty())
         QDBusConnection::disconnectFromBus(accessibilityBusName_);
     if (!sessionBusName_.isEmpty())
@@ -141,6 +147,11 @@ QProcessEnvironment Session::environment() const
         environment.insert(QStringLiteral("DISPLAY"), display_);
     if (!busAddress_.isEmpty())
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
+    if (!winePrefix_.isEmpty()) {
+        environment.insert(QStringLiteral("WINEPREFIX"), winePrefix_);
+        environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+        environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("winemenubuilder.exe=d"));
+    }
     // In the sanitizer build, the program reports as the test was told to.
     for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         if (qEnvironmentVariableIsSet(name))
@@ -173,7 +184,39 @@ bool Session::start()
     } else if (!startWayland()) {
         return false;
     }
-    return startBuses();
+    return options_.wine ? prepareWine() : startBuses();
+}
+
+bool Session::runToEnd(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(program, arguments);
+    if (!process.waitForFinished(kStartTimeoutMs) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0)
+        return fail(QStringLiteral("%1 %2 failed: %3").arg(program, arguments.join(u' '),
+                                                          QString::fromLocal8Bit(process.readAllStandardError())));
+    return true;
+}
+
+bool Session::prepareWine()
+{
+    const QString prefix = runtimeDir_.filePath(QStringLiteral("wine"));
+    if (!runToEnd(QStringLiteral("cp"), {QStringLiteral("-a"), options_.wine->prefix, prefix}))
+        return false;
+    winePrefix_ = prefix;
+    if (options_.dpi == 96)
+        return true;
+    // What the display settings of Windows write; Wine reads it when its desktop starts.
+    return runToEnd(QStringLiteral("wine"),
+                    {QStringLiteral("reg"), QStringLiteral("add"), QStringLiteral("HKCU\\Control Panel\\Desktop"),
+                     QStringLiteral("/v"), QStringLiteral("LogPixels"), QStringLiteral("/t"), QStringLiteral("REG_DWORD"),
+                     QStringLiteral("/d"), QString::number(options_.dpi), QStringLiteral("/f")});
+}
+
+std::unique_ptr<Service> Session::startBeside(const QString &name, const QString &program, const QStringList &arguments)
+{
+    return Service::started(name, program, arguments, environment());
 }
 
 bool Session::startX()
@@ -317,7 +360,10 @@ bool Session::startProgram()
         programEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
     }
     QStringList command = options_.tracer;
-    command << QStringLiteral(PROGRAM);
+    if (options_.wine)
+        command << QStringLiteral("wine") << options_.wine->program;
+    else
+        command << QStringLiteral(PROGRAM);
     program_ = Service::started(QStringLiteral("color-configure"), command.takeFirst(), command, programEnvironment);
     if (program_->process().state() != QProcess::Running)
         return fail(QStringLiteral("the program did not start: ") + program_->process().errorString());
@@ -337,7 +383,14 @@ bool Session::findProgramWindow()
         return false;
     const xcb_window_t window = windows.front();
     if (options_.windowManager != WindowManager::None) {
-        if (property(window, "WM_STATE").isEmpty() || property32(root_, "_NET_ACTIVE_WINDOW") != QList<quint32>{window})
+        if (property(window, "WM_STATE").isEmpty())
+            return false;
+        // Wine activates its window on its own terms; a click on it does it (Win32Mixer::open).
+        if (options_.wine) {
+            window_ = window;
+            return true;
+        }
+        if (property32(root_, "_NET_ACTIVE_WINDOW") != QList<quint32>{window})
             return false;
         const auto focus = Owned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
         if (!focus || focus->focus != window)

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -41,6 +42,12 @@ enum class DisplayServer { X11, Wayland };
 // taskbar only when the window asks for it.
 enum class WindowManager { None, IceWM, Openbox };
 
+// The Windows program under Wine, in place of the Linux one.
+struct WineOptions {
+    QString prefix;  // a Wine prefix made beforehand; each session runs in a copy of its own
+    QString program; // the .exe
+};
+
 struct SessionOptions {
     DisplayServer server = DisplayServer::X11;
     int dpi = 96; // Xft.dpi, set as a desktop sets it, before the program starts
@@ -48,6 +55,9 @@ struct SessionOptions {
     // A command the program runs under, keeping its process id: a tracer that detaches into a
     // process of its own (strace -D). Empty: the program alone.
     QStringList tracer = {};
+    // Under Wine the session has its own prefix and wineserver, whose dots per inch (the
+    // LogPixels setting) are the session's; it starts no session or accessibility bus.
+    std::optional<WineOptions> wine = std::nullopt;
 };
 
 // One process the session started, in a process group of its own so that whatever it starts in
@@ -98,6 +108,9 @@ public:
     const SessionOptions &options() const { return options_; }
     // The environment every process of this session gets: nothing of the test's own.
     QProcessEnvironment environment() const;
+    // Starts a process that lives as long as the session, such as a program that runs beside
+    // the window under Wine.
+    std::unique_ptr<Service> startBeside(const QString &name, const QString &program, const QStringList &arguments);
 
     // The test's own connection to the X server.
     xcb_connection_t *connection() const { return connection_; }
@@ -150,6 +163,8 @@ private:
     bool startWindowManager();
     bool startWayland();
     bool startBuses();
+    bool prepareWine();
+    bool runToEnd(const QString &program, const QStringList &arguments);
     xcb_keycode_t keycode(quint32 keysym) const;
     void fakeInput(uint8_t type, uint8_t detail, QPoint at = {});
     bool findProgramWindow();
@@ -160,6 +175,7 @@ private:
     QString failure_;
     QString display_;
     QString waylandDisplay_;
+    QString winePrefix_;
     QString busAddress_;
     QString sessionBusName_;
     QString accessibilityBusName_;

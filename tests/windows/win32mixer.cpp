@@ -1,0 +1,309 @@
+// SPDX-FileCopyrightText: 2026 The Color Configure developers
+// SPDX-License-Identifier: MIT
+
+#include "win32mixer.h"
+
+#include "color.h"
+#include "design.h"
+#include "mixer.h"
+
+#include <QTest>
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+
+namespace e2e {
+
+namespace {
+
+constexpr int kShowTimeoutMs = 5000;
+constexpr int kProbeTimeoutMs = 5000;
+constexpr int kActivationClicks = 5;
+
+// The program gives each control the ID 100 + its place in the design's creation order.
+int ControlId(std::string_view name)
+{
+    const auto &controls = kMixerDesign.controls;
+    const auto *found = std::find_if(std::begin(controls), std::end(controls),
+                                     [name](const ControlDesign &design) { return design.name == name; });
+    if (found == std::end(controls))
+        qFatal("the design has no control named %.*s", int(name.size()), name.data());
+    return 100 + int(std::distance(std::begin(controls), found));
+}
+
+const ControlDesign *DesignOf(int id)
+{
+    const int index = id - 100;
+    if (index < 0 || index >= int(kMixerDesign.controls.size()))
+        return nullptr;
+    return &kMixerDesign.controls[std::size_t(index)];
+}
+
+int Scaled(int twips, int dpi)
+{
+    return twips * dpi / 1440;
+}
+
+} // namespace
+
+Win32Mixer::Win32Mixer(int dpi)
+    : session_({.dpi = dpi,
+                .wine = WineOptions{QStringLiteral(WINE_PREFIX), QStringLiteral(WINDOWS_PROGRAM)}})
+{
+}
+
+bool Win32Mixer::fail(const QString &reason)
+{
+    failure_ = reason;
+    return false;
+}
+
+bool Win32Mixer::open()
+{
+    if (!session_.start() || !session_.startProgram())
+        return fail(session_.failure());
+    probe_ = session_.startBeside(QStringLiteral("probe"), QStringLiteral("wine"), {QStringLiteral(PROBE)});
+    // Before any question the probe tells the system colours.
+    QList<QByteArray> lines;
+    if (!ask(lines))
+        return false;
+    for (const QByteArray &line : std::as_const(lines)) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() == 3 && fields[0] == "syscolor")
+            systemColors_.insert(fields[1].toInt(), QColor(QLatin1StringView('#' + fields[2])));
+    }
+    // Wine gives a new window the keyboard once it has been clicked; a click that comes while
+    // Wine still sets the window up is lost, and the next one is given.
+    const QPoint inert = session_.clientArea().topLeft() + QPoint(2, 2);
+    bool active = false;
+    for (int click = 0; click < kActivationClicks && !active; ++click) {
+        session_.click(inert);
+        active = QTest::qWaitFor([this] { return hasKeyboard(); }, kShowTimeoutMs / kActivationClicks);
+    }
+    return (active || fail(QStringLiteral("the window does not get the keyboard when clicked")))
+           && waitForFocus("HScroll1");
+}
+
+bool Win32Mixer::hasKeyboard() const
+{
+    const xcb_window_t window = session_.programWindow();
+    if (session_.property32(session_.root(), "_NET_ACTIVE_WINDOW") != QList<quint32>{window})
+        return false;
+    xcb_connection_t *connection = session_.connection();
+    xcb_get_input_focus_reply_t *focus = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const bool focused = focus && focus->focus == window;
+    std::free(focus);
+    return focused;
+}
+
+// The first answer, unasked, is the system colours; each later one answers a line sent.
+bool Win32Mixer::ask(QList<QByteArray> &lines)
+{
+    QProcess &probe = probe_->process();
+    if (!systemColors_.isEmpty())
+        probe.write("state\n");
+    QByteArray answer;
+    const bool answered = QTest::qWaitFor(
+        [&] {
+            probe.waitForReadyRead(10);
+            answer += probe.readAllStandardOutput();
+            return answer.endsWith("end\n") || probe.state() != QProcess::Running;
+        },
+        kProbeTimeoutMs);
+    if (!answered || !answer.endsWith("end\n"))
+        return fail(QStringLiteral("the probe did not answer: ") + QString::fromLocal8Bit(answer + probe.readAllStandardError()));
+    lines = answer.split('\n');
+    return true;
+}
+
+std::optional<Win32Window> Win32Mixer::window()
+{
+    QList<QByteArray> lines;
+    if (!probe_ || !ask(lines))
+        return std::nullopt;
+    Win32Window window;
+    bool found = false;
+    const QPoint client = session_.clientArea().topLeft();
+    for (const QByteArray &line : std::as_const(lines)) {
+        const QList<QByteArray> fields = line.split(' ');
+        const auto number = [&](qsizetype i) { return fields.value(i).toInt(); };
+        if (fields[0] == "window" && fields.size() == 9) {
+            found = true;
+            window.clientSize = QSize(number(3), number(4));
+            window.style = fields[5].toUInt(nullptr, 16);
+            window.extendedStyle = fields[6].toUInt(nullptr, 16);
+            window.ownerVisible = number(7);
+            window.icons = number(8);
+        } else if (fields[0] == "control" && fields.size() >= 8) {
+            Win32Control control;
+            control.id = number(1);
+            control.className = QString::fromLatin1(fields[2]);
+            control.place = QRect(client + QPoint(number(3), number(4)), QSize(number(5), number(6)));
+            control.textLength = number(7);
+            // The text is the rest of the line, blanks and all.
+            const qsizetype textStart = fields.mid(0, 8).join(' ').size() + 1;
+            control.text = QString::fromUtf8(line.mid(textStart));
+            window.controls.append(control);
+        } else if (fields[0] == "scroll" && fields.size() == 9 && !window.controls.isEmpty()) {
+            Win32Control &bar = window.controls.last();
+            bar.position = number(2);
+            bar.min = number(3);
+            bar.max = number(4);
+            bar.arrowWidth = number(6);
+            bar.thumbLeft = bar.place.left() + number(7);
+            bar.thumbRight = bar.place.left() + number(8);
+        } else if (fields[0] == "focus" && fields.size() == 3) {
+            window.focus = number(1);
+            window.foreground = number(2) == 1;
+        }
+    }
+    if (!found)
+        return std::nullopt;
+    return window;
+}
+
+Win32Control Win32Mixer::control(std::string_view name)
+{
+    const int id = ControlId(name);
+    const std::optional<Win32Window> now = window();
+    if (!now)
+        return {};
+    const auto found = std::find_if(now->controls.cbegin(), now->controls.cend(),
+                                    [id](const Win32Control &control) { return control.id == id; });
+    return found == now->controls.cend() ? Win32Control{} : *found;
+}
+
+QString Win32Mixer::focused()
+{
+    const std::optional<Win32Window> now = window();
+    const ControlDesign *design = now ? DesignOf(now->focus) : nullptr;
+    return design ? QString::fromLatin1(design->name.data(), qsizetype(design->name.size())) : QString();
+}
+
+bool Win32Mixer::waitForFocus(std::string_view name)
+{
+    const QString wanted = QString::fromLatin1(name.data(), qsizetype(name.size()));
+    QString seen;
+    const bool reached = QTest::qWaitFor([&] { return (seen = focused()) == wanted; }, kShowTimeoutMs);
+    return reached || fail(QStringLiteral("the focus is on \"%1\", not on %2").arg(seen, wanted));
+}
+
+QRect Win32Mixer::place(std::string_view name)
+{
+    const TwipRect &twips = DesignOf(ControlId(name))->twips;
+    const QRect client = session_.clientArea();
+    return {client.x() + Scaled(twips.left, dpi()), client.y() + Scaled(twips.top, dpi()), Scaled(twips.width, dpi()),
+            Scaled(twips.height, dpi())};
+}
+
+QPoint Win32Mixer::leftArrow(std::string_view bar)
+{
+    const Win32Control c = control(bar);
+    return {c.place.left() + c.arrowWidth / 2, c.place.center().y()};
+}
+
+QPoint Win32Mixer::rightArrow(std::string_view bar)
+{
+    const Win32Control c = control(bar);
+    return {c.place.left() + c.place.width() - c.arrowWidth / 2 - 1, c.place.center().y()};
+}
+
+QPoint Win32Mixer::thumb(std::string_view bar)
+{
+    const Win32Control c = control(bar);
+    return {(c.thumbLeft + c.thumbRight) / 2, c.place.center().y()};
+}
+
+QPoint Win32Mixer::trackLeftOfThumb(std::string_view bar)
+{
+    const Win32Control c = control(bar);
+    return {(c.place.left() + c.arrowWidth + c.thumbLeft) / 2, c.place.center().y()};
+}
+
+QPoint Win32Mixer::trackRightOfThumb(std::string_view bar)
+{
+    const Win32Control c = control(bar);
+    return {(c.thumbRight + c.place.left() + c.place.width() - c.arrowWidth) / 2, c.place.center().y()};
+}
+
+bool Win32Mixer::moveWithKeys(std::string_view bar, int value)
+{
+    const QString target = QString::fromLatin1(bar.data(), qsizetype(bar.size()));
+    QString focus = focused();
+    for (std::size_t tab = 0; focus != target; ++tab) {
+        const QString left = focus;
+        session_.tapKey(XK_Tab);
+        const bool moved = QTest::qWaitFor([&] { return (focus = focused()) != left; }, kShowTimeoutMs);
+        if (!moved || tab == kMixerDesign.controls.size())
+            return fail(QStringLiteral("Tab does not reach ") + target);
+    }
+    const ScrollDesign &scroll = *DesignOf(ControlId(bar))->scroll;
+    const bool fromTop = value > (scroll.min + scroll.max) / 2;
+    const int distance = fromTop ? scroll.max - value : value - scroll.min;
+    session_.tapKey(fromTop ? XK_End : XK_Home);
+    for (int step = 0; step < distance / scroll.largeChange; ++step)
+        session_.tapKey(fromTop ? XK_Prior : XK_Next);
+    for (int step = 0; step < distance % scroll.largeChange; ++step)
+        session_.tapKey(fromTop ? XK_Left : XK_Right);
+    int position = -1;
+    const bool moved = QTest::qWaitFor([&] { return (position = control(bar).position) == value; }, kShowTimeoutMs);
+    return moved || fail(QStringLiteral("the bar is at %1, not %2").arg(position).arg(value));
+}
+
+bool Win32Mixer::shows(int red, int green, int blue)
+{
+    return reads(red, green, blue) && swatchShows(QColor(red, green, blue));
+}
+
+bool Win32Mixer::reads(int red, int green, int blue)
+{
+    const int values[] = {red, green, blue};
+    QStringList expected;
+    QStringList read;
+    const bool readBack = QTest::qWaitFor(
+        [&] {
+            expected.clear();
+            read.clear();
+            const std::optional<Win32Window> now = window();
+            if (!now)
+                return false;
+            for (std::size_t i = 0; i < std::size(kChannels); ++i) {
+                const Channel &channel = kChannels[i];
+                expected << QString::fromStdString(ChannelCaption(channel.prefix, ChannelValue(values[i])))
+                         << QString::number(values[i]);
+                for (const int id : {ControlId(channel.label), ControlId(channel.bar)}) {
+                    const auto c = std::find_if(now->controls.cbegin(), now->controls.cend(),
+                                                [id](const Win32Control &control) { return control.id == id; });
+                    read << (c == now->controls.cend() ? QString() : c->position >= 0 ? QString::number(c->position) : c->text);
+                }
+            }
+            return read == expected;
+        },
+        kShowTimeoutMs);
+    return readBack || fail(QStringLiteral("the window reads %1, not %2").arg(read.join(u'|'), expected.join(u'|')));
+}
+
+QImage Win32Mixer::swatchInterior()
+{
+    // Inside the sunken border the platform draws around an edit control: two pixels at 96 dpi.
+    const int border = 2 * dpi() / 96;
+    return session_.grab(place("txtColor").adjusted(border, border, -border, -border));
+}
+
+bool Win32Mixer::swatchShows(QColor color, int fromColumn)
+{
+    QString mismatch;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            const QImage interior = swatchInterior();
+            mismatch = FirstMismatch(interior.copy(fromColumn, 0, interior.width() - fromColumn, interior.height()), color);
+            return mismatch.isEmpty();
+        },
+        kShowTimeoutMs);
+    return shown || fail(QStringLiteral("the swatch shows %1, not %2").arg(mismatch, color.name()));
+}
+
+} // namespace e2e

@@ -1,0 +1,120 @@
+// SPDX-FileCopyrightText: 2026 The Color Configure developers
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+#include "session.h"
+
+#include <QMap>
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace e2e {
+
+// The platform's values that the tests read back, as winuser.h has them.
+namespace win32 {
+inline constexpr quint32 WS_CAPTION = 0x00C00000;
+inline constexpr quint32 WS_SYSMENU = 0x00080000;
+inline constexpr quint32 WS_THICKFRAME = 0x00040000;
+inline constexpr quint32 WS_MINIMIZEBOX = 0x00020000;
+inline constexpr quint32 WS_MAXIMIZEBOX = 0x00010000;
+inline constexpr quint32 WS_EX_TOOLWINDOW = 0x00000080;
+inline constexpr quint32 WS_EX_APPWINDOW = 0x00040000;
+inline constexpr int COLOR_WINDOWTEXT = 8;
+} // namespace win32
+
+// One control of the Windows program's window as the probe reads it from outside.
+struct Win32Control {
+    int id = 0;
+    QString className;
+    QRect place; // on the X screen
+    int textLength = 0;
+    QString text; // its first 200 characters
+    // Scroll bars only: the position, the range, and where the platform draws the parts.
+    int position = -1;
+    int min = 0;
+    int max = 0;
+    int arrowWidth = 0;
+    int thumbLeft = 0; // on the X screen
+    int thumbRight = 0;
+};
+
+// Wine's coordinates of a managed window are its own, off the X screen's by its caption: the
+// tests go by where the X server has the window, and the probe tells places in the window.
+struct Win32Window {
+    QSize clientSize;
+    quint32 style = 0;
+    quint32 extendedStyle = 0;
+    int ownerVisible = -1; // -1: the window has no owner
+    int icons = 0; // big and small, of the window and of its class
+    QList<Win32Control> controls;
+    int focus = 0; // the control ID of the control with the keyboard focus, 0 for none
+    bool foreground = false;
+};
+
+// The Windows program under Wine in a session of its own, seen as a person and an
+// accessibility tool see it: its controls by their design names, read by the probe
+// (probe.exe, beside the program in the same prefix), and the screen's pixels.
+class Win32Mixer
+{
+public:
+    explicit Win32Mixer(int dpi = 96);
+
+    // Starts the session, the program and the probe, and activates the window by a click on a
+    // spot of it where no control is; then HScroll1 has the focus.
+    [[nodiscard]] bool open();
+    QString failure() const { return failure_; }
+    Session &session() { return session_; }
+    int dpi() const { return session_.options().dpi; }
+
+    // The window as it is now; nullopt once the program has no window.
+    std::optional<Win32Window> window();
+    // A control as it is now, by its design name; one with id 0 when it is not there.
+    Win32Control control(std::string_view name);
+    // The design name of the control with the focus now; empty for none.
+    QString focused();
+    [[nodiscard]] bool waitForFocus(std::string_view name);
+    // A system colour as Wine gives it to programs (GetSysColor).
+    QColor systemColor(int index) const { return systemColors_.value(index); }
+
+    // Where the design puts the control on the screen.
+    QRect place(std::string_view name);
+    // The middle of a part of the bar at its present position.
+    QPoint leftArrow(std::string_view bar);
+    QPoint rightArrow(std::string_view bar);
+    QPoint thumb(std::string_view bar);
+    QPoint trackLeftOfThumb(std::string_view bar);
+    QPoint trackRightOfThumb(std::string_view bar);
+
+    // Brings the bar to the value with the keyboard: Tab until it has the focus, then from the
+    // nearer end in large and small steps.
+    [[nodiscard]] bool moveWithKeys(std::string_view bar, int value);
+    // Waits until the captions and the bars read these values and the swatch shows their mix.
+    [[nodiscard]] bool shows(int red, int green, int blue);
+    [[nodiscard]] bool reads(int red, int green, int blue);
+    // The screen's pixels inside the swatch's border.
+    QImage swatchInterior();
+    // Waits until every pixel inside the swatch's border, from the column on, has the colour.
+    [[nodiscard]] bool swatchShows(QColor color, int fromColumn = 0);
+
+private:
+    bool fail(const QString &reason);
+    bool ask(QList<QByteArray> &lines);
+    // Whether the window manager has made the window active and the X server gives it the keys.
+    bool hasKeyboard() const;
+
+    Session session_;
+    std::unique_ptr<Service> probe_;
+    QMap<int, QColor> systemColors_;
+    QString failure_;
+};
+
+} // namespace e2e
