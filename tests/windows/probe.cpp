@@ -9,6 +9,7 @@
 //   control <id> <class> <left> <top> <width> <height> <text length> <text, at most 200 chars>
 //   scroll <id> <position> <min> <max> <page> <arrow width> <thumb left> <thumb right>
 //   focus <id, or 0> <1 when the window is the foreground window>
+//   clipboard <1 when there is text on Wine's clipboard>
 //   syscolor <index> <RRGGBB>
 //
 // The window's client area is in screen coordinates, a control's place in the client area's,
@@ -148,6 +149,7 @@ void PrintMixer()
     const bool known = GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread);
     std::printf("focus %d %d\n", known && thread.hwndFocus ? GetDlgCtrlID(thread.hwndFocus) : 0,
                 int(GetForegroundWindow() == window));
+    std::printf("clipboard %d\n", int(IsClipboardFormatAvailable(CF_UNICODETEXT)));
 }
 
 } // namespace

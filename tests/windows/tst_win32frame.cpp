@@ -32,6 +32,21 @@ private slots:
 
 namespace {
 
+// _MOTIF_WM_HINTS: which of its fields count, the functions and the decorations.
+constexpr quint32 kMwmHintsFunctions = 1u << 0;
+constexpr quint32 kMwmHintsDecorations = 1u << 1;
+constexpr quint32 kMwmFunctionAll = 1u << 0;
+constexpr quint32 kMwmFunctionResize = 1u << 1;
+constexpr quint32 kMwmFunctionMove = 1u << 2;
+constexpr quint32 kMwmFunctionMinimize = 1u << 3;
+constexpr quint32 kMwmFunctionMaximize = 1u << 4;
+constexpr quint32 kMwmFunctionClose = 1u << 5;
+constexpr quint32 kMwmDecorAll = 1u << 0;
+constexpr quint32 kMwmDecorResize = 1u << 2;
+constexpr quint32 kMwmDecorTitle = 1u << 3;
+constexpr quint32 kMwmDecorMenu = 1u << 4;
+constexpr quint32 kMwmDecorMinimize = 1u << 5;
+constexpr quint32 kMwmDecorMaximize = 1u << 6;
 // WM_NORMAL_HINTS: flags, then x, y, width, height, min width, min height, max width, max height.
 constexpr quint32 kMinSizeHint = 1u << 4;
 constexpr quint32 kMaxSizeHint = 1u << 5;
@@ -111,7 +126,8 @@ void tst_Win32Frame::placement()
     QCOMPARE(session.clientArea(), clientArea);
     const std::optional<e2e::Win32Window> window = mixer.window();
     QVERIFY(window);
-    QCOMPARE(window->clientSize, clientArea.size());
+    // Where the platform has it: clicks land where the screen shows the controls.
+    QCOMPARE(window->clientArea, clientArea);
 
     // Every control where the design puts it, of the platform's own class for its kind.
     QCOMPARE(window->controls.size(), qsizetype(kMixerDesign.controls.size()));
@@ -161,13 +177,21 @@ void tst_Win32Frame::frame()
     QCOMPARE(win32->extendedStyle & (WS_EX_TOOLWINDOW | WS_EX_APPWINDOW), 0u);
     QVERIFY(session.property32(window, "_NET_WM_STATE").contains(session.atom("_NET_WM_STATE_SKIP_TASKBAR")));
 
-    // What the window manager offers, having read the frame hints Wine made of those styles.
+    // The frame hints Wine made of those styles, which the window manager goes by (Motif's
+    // _MOTIF_WM_HINTS: flags, functions, decorations); openbox offers minimizing a dialog
+    // whatever the hints say, so what it offers shows only close, and no maximize or resize.
+    const QList<quint32> motif = session.property32(window, "_MOTIF_WM_HINTS");
+    QVERIFY(motif.size() >= 3);
+    QCOMPARE(motif[0] & (kMwmHintsFunctions | kMwmHintsDecorations), kMwmHintsFunctions | kMwmHintsDecorations);
+    QCOMPARE(motif[1] & (kMwmFunctionAll | kMwmFunctionResize | kMwmFunctionMinimize | kMwmFunctionMaximize), 0u);
+    QCOMPARE(motif[1] & (kMwmFunctionMove | kMwmFunctionClose), kMwmFunctionMove | kMwmFunctionClose);
+    QCOMPARE(motif[2] & (kMwmDecorAll | kMwmDecorResize | kMwmDecorMinimize | kMwmDecorMaximize), 0u);
+    QCOMPARE(motif[2] & (kMwmDecorTitle | kMwmDecorMenu), kMwmDecorTitle | kMwmDecorMenu);
     QStringList actions;
     for (quint32 action : session.property32(window, "_NET_WM_ALLOWED_ACTIONS"))
         actions.append(session.atomName(action));
     QVERIFY2(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE")), qPrintable(actions.join(u' ')));
-    for (const char *absent : {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
-                               "_NET_WM_ACTION_RESIZE"})
+    for (const char *absent : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
         QVERIFY2(!actions.contains(QLatin1StringView(absent)), qPrintable(actions.join(u' ')));
 
     // No icon of the window's own or of its class; Wine hands the window manager its default

@@ -5,7 +5,6 @@
 
 #include "color.h"
 #include "design.h"
-#include "mixer.h"
 
 #include <QTest>
 
@@ -50,7 +49,10 @@ int Scaled(int twips, int dpi)
 } // namespace
 
 Win32Mixer::Win32Mixer(int dpi)
+    // Under icewm Wine takes its managed window to be a caption's height lower than the X server
+    // has it, and puts every click that far off; under openbox the two agree.
     : session_({.dpi = dpi,
+                .windowManager = WindowManager::Openbox,
                 .wine = WineOptions{QStringLiteral(WINE_PREFIX), QStringLiteral(WINDOWS_PROGRAM)}})
 {
 }
@@ -132,7 +134,7 @@ std::optional<Win32Window> Win32Mixer::window()
         const auto number = [&](qsizetype i) { return fields.value(i).toInt(); };
         if (fields[0] == "window" && fields.size() == 9) {
             found = true;
-            window.clientSize = QSize(number(3), number(4));
+            window.clientArea = QRect(number(1), number(2), number(3), number(4));
             window.style = fields[5].toUInt(nullptr, 16);
             window.extendedStyle = fields[6].toUInt(nullptr, 16);
             window.ownerVisible = number(7);
@@ -158,6 +160,8 @@ std::optional<Win32Window> Win32Mixer::window()
         } else if (fields[0] == "focus" && fields.size() == 3) {
             window.focus = number(1);
             window.foreground = number(2) == 1;
+        } else if (fields[0] == "clipboard" && fields.size() == 2) {
+            window.clipboardHasText = number(1) == 1;
         }
     }
     if (!found)

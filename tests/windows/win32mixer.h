@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "mixer.h"
 #include "session.h"
 
 #include <QMap>
@@ -47,10 +48,9 @@ struct Win32Control {
     int thumbRight = 0;
 };
 
-// Wine's coordinates of a managed window are its own, off the X screen's by its caption: the
-// tests go by where the X server has the window, and the probe tells places in the window.
+// The probe tells places in the window; the tests add them to where the X server has it.
 struct Win32Window {
-    QSize clientSize;
+    QRect clientArea; // in Wine's screen coordinates
     quint32 style = 0;
     quint32 extendedStyle = 0;
     int ownerVisible = -1; // -1: the window has no owner
@@ -58,6 +58,8 @@ struct Win32Window {
     QList<Win32Control> controls;
     int focus = 0; // the control ID of the control with the keyboard focus, 0 for none
     bool foreground = false;
+    // Wine takes what another program offers on the X clipboard a moment after it is offered.
+    bool clipboardHasText = false;
 };
 
 // The Windows program under Wine in a session of its own, seen as a person and an
