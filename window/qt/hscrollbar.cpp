@@ -81,6 +81,11 @@ void HScrollBar::valueMoved()
 
 void HScrollBar::keyPressEvent(QKeyEvent *event)
 {
+    // Keys pressed with Alt are the window's, not the bar's, on a desktop scroll bar.
+    if (event->modifiers() & Qt::AltModifier) {
+        event->ignore();
+        return;
+    }
     const auto *found = std::find_if(std::begin(kKeyActions), std::end(kKeyActions),
                                      [event](const KeyAction &entry) { return entry.key == event->key(); });
     if (found == std::end(kKeyActions)) {
