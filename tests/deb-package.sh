@@ -53,7 +53,10 @@ root=$work/root
 dpkg-deb --extract "$deb" "$root"
 entry=$root/usr/share/applications/$id.desktop
 [ -s "$entry" ] || fail "no desktop entry /usr/share/applications/$id.desktop"
-[ -s "$root/usr/share/metainfo/$id.metainfo.xml" ] || fail "no metainfo /usr/share/metainfo/$id.metainfo.xml"
+metainfo=$root/usr/share/metainfo/$id.metainfo.xml
+[ -s "$metainfo" ] || fail "no metainfo /usr/share/metainfo/$id.metainfo.xml"
+grep -qF '<project_license>MIT</project_license>' "$metainfo" || fail "the metainfo names no MIT licence"
+grep -qF "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
 key() { sed -n "s/^$1=//p" "$entry"; }
 program=$root/usr/bin/$(key Exec)
 [ -x "$program" ] || fail "the entry's Exec is not in /usr/bin: $(key Exec)"
