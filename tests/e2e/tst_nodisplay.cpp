@@ -30,8 +30,8 @@ private slots:
 
 namespace {
 
-// What the program's Qt finds its plugins in a folder of this test, it runs from a copy of
-// itself with a qt.conf beside it.
+// So that the program's Qt looks for its plugins in a folder of this test, it runs from a copy
+// of itself with a qt.conf beside it.
 bool CopyWithPlugins(const QDir &into, const QString &pluginFolder, QString *program)
 {
     *program = into.filePath(QStringLiteral("color-configure"));
@@ -121,9 +121,11 @@ void tst_NoDisplay::cannotStart()
     if (plugins != Plugins::Installed) {
         QVERIFY(root.mkpath(QStringLiteral("plugins/platforms")));
         QVERIFY(root.mkpath(QStringLiteral("program")));
-        QVERIFY(CopyWithPlugins(QDir(root.filePath(QStringLiteral("program"))), pluginFolder, &program));
+        QVERIFY2(CopyWithPlugins(QDir(root.filePath(QStringLiteral("program"))), pluginFolder, &program),
+                 "cannot copy the program beside a qt.conf");
         if (plugins == Plugins::Broken)
-            QVERIFY(WriteBrokenX11Plugin(QDir(pluginFolder + QStringLiteral("/platforms"))));
+            QVERIFY2(WriteBrokenX11Plugin(QDir(pluginFolder + QStringLiteral("/platforms"))),
+                     "this Qt's X11 plugin does not need libQt6XcbQpa.so.6");
     }
     const auto filledIn = [&](QString text) {
         return text.replace(QStringLiteral("{display}"), environment.value(QStringLiteral("DISPLAY")))
