@@ -73,7 +73,8 @@ done
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
 started+=($!)
 await grep -q . "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(head -n 1 "$work/display")
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR=$work/runtime
 # As installed: its icons are in the theme that the desktop looks in.
@@ -82,7 +83,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 "$program" 2>"$work/program.log" &
 pid=$!
-started+=($pid)
+started+=("$pid")
 window() {
     kill -0 "$pid" 2>/dev/null || fail "the installed program ended at start: $(cat "$work/program.log")"
     xwininfo -name "Color Configure" >/dev/null 2>&1
