@@ -234,7 +234,7 @@ void tst_Input::wheel()
     const QPoint at = partOf(bar(2), QStyle::SC_ScrollBarGroove);
     QWheelEvent turn(at, bar(2)->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
     QApplication::sendEvent(bar(2), &turn);
-    QVERIFY(bar(2)->value() > 0);
+    QCOMPARE_GT(bar(2)->value(), 0);
     QCOMPARE(change.count(), 1);
     VERIFY_SHOWN(0, bar(2)->value(), 0);
 }

@@ -3,6 +3,7 @@
 #include "color.h"
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -76,6 +77,8 @@ inline constexpr FormDesign kMixerDesign{
     .minButton = false,
     .maxButton = false,
     .showInTaskbar = false,
+    // Each control in two lines, as its row of the design reads.
+    // clang-format off
     .controls = {{
         {.kind = ControlKind::TextBox, .name = "txtColor", .twips = {1680, 1200, 4455, 495}, .tabIndex = 7,
          .background = kWindowTextColor, .accessibleName = "Mixed color"},
@@ -94,4 +97,20 @@ inline constexpr FormDesign kMixerDesign{
         {.kind = ControlKind::Label, .name = "lblRed", .twips = {120, 120, 1335, 255}, .tabIndex = 3,
          .text = "Red: 0", .foreground = 0x000000FF, .background = kButtonTextColor, .font = kCaptionFont},
     }},
+    // clang-format on
 };
+
+// Where the named control stands in the design, for the window classes to hand back the
+// controls they made. Evaluated by the compiler: a name the design lacks, or a control of
+// another kind, does not compile.
+consteval std::size_t ControlIndex(std::string_view name, ControlKind kind)
+{
+    for (std::size_t index = 0; index < kMixerDesign.controls.size(); ++index) {
+        if (kMixerDesign.controls[index].name == name) {
+            if (kMixerDesign.controls[index].kind != kind)
+                throw "the design's control of that name is of another kind";
+            return index;
+        }
+    }
+    throw "the design has no control of that name";
+}

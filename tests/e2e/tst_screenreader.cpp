@@ -76,7 +76,7 @@ void tst_ScreenReader::opensWithFocus()
     QFETCH(e2e::WindowManager, manager);
     e2e::Mixer mixer({.windowManager = manager});
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
-    QTRY_VERIFY(mixer.reader().focused(mixer.window()) == mixer.control("HScroll1"));
+    QTRY_COMPARE(mixer.focusedControl(), QStringLiteral("HScroll1"));
     mixer.session().tapKey(XK_Right);
     QVERIFY2(mixer.shows(1, 0, 0), qPrintable(mixer.failure()));
 }
@@ -89,8 +89,7 @@ void tst_ScreenReader::tabOrder()
     for (std::size_t i = 0; i < std::size(order); ++i) {
         if (i > 0)
             mixer.session().tapKey(XK_Tab);
-        const e2e::Accessible expected = mixer.control(order[i]);
-        QTRY_VERIFY2(mixer.reader().focused(mixer.window()) == expected, order[i].data());
+        QTRY_COMPARE(mixer.focusedControl(), QString::fromUtf8(order[i].data(), qsizetype(order[i].size())));
     }
 }
 
