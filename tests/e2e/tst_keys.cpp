@@ -19,8 +19,18 @@ class tst_Keys : public QObject
 private slots:
     void init();
 
-    void keys_data();
-    void keys();
+    void anywhere_data();
+    void anywhere() { pressAndCheck(); }
+    void bar_data();
+    void bar() { pressAndCheck(); }
+    void button_data();
+    void button() { pressAndCheck(); }
+    void swatch_data();
+    void swatch() { pressAndCheck(); }
+
+private:
+    // Gives the focus to the row's control, presses its keys, and checks what they leave.
+    void pressAndCheck();
 };
 
 namespace {
@@ -28,9 +38,9 @@ namespace {
 // What a row's keys leave behind besides the values, the focus and the swatch's text.
 enum class After {
     Nothing,
-    ProgramEnds,  // with status 0, as by Exit
-    ContextMenu,  // the focused control's own menu; Escape closes it again
-    WindowMenu,   // the window manager's menu of the window; Escape closes it again
+    ProgramEnds, // with status 0, as by Exit
+    ContextMenu, // the focused control's own menu; Escape closes it again
+    WindowMenu,  // the window manager's menu of the window; Escape closes it again
 };
 
 constexpr int kTimeoutMs = 5000;
@@ -48,8 +58,9 @@ struct Press {
 // modifiers held for it.
 QList<Press> Presses(const QString &keys)
 {
-    static const QHash<QString, quint32> modifiers = {
-        {QStringLiteral("Ctrl"), XK_Control_L}, {QStringLiteral("Shift"), XK_Shift_L}, {QStringLiteral("Alt"), XK_Alt_L}};
+    static const QHash<QString, quint32> modifiers = {{QStringLiteral("Ctrl"), XK_Control_L},
+                                                      {QStringLiteral("Shift"), XK_Shift_L},
+                                                      {QStringLiteral("Alt"), XK_Alt_L}};
     QList<Press> presses;
     for (const QString &chord : keys.split(u' ', Qt::SkipEmptyParts)) {
         QStringList parts = chord.split(u'+');
@@ -86,10 +97,21 @@ QList<xcb_window_t> WindowManagerMenus(const e2e::Session &session)
     return menus;
 }
 
+void AddColumns()
+{
+    QTest::addColumn<QString>("start"); // the control that has the focus first
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<After>("after");
+    QTest::addColumn<QString>("focus");     // the control that has the focus then
+    QTest::addColumn<QList<int>>("values"); // red, green and blue then
+    QTest::addColumn<QString>("text");      // the swatch's text then
+}
+
 void AddRow(const QString &start, const QString &keys, After after, const QString &focus, QList<int> values = {0, 0, 0},
             const QString &text = {}, const char *why = nullptr)
 {
-    const QString tag = start + QStringLiteral(": ") + keys + (why ? QStringLiteral(", ") + QLatin1StringView(why) : QString());
+    const QString tag =
+        start + QStringLiteral(": ") + keys + (why ? QStringLiteral(", ") + QLatin1StringView(why) : QString());
     QTest::newRow(qPrintable(tag)) << start << keys << after << focus << values << text;
 }
 
@@ -100,15 +122,9 @@ void tst_Keys::init()
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
 }
 
-void tst_Keys::keys_data()
+void tst_Keys::anywhere_data()
 {
-    QTest::addColumn<QString>("start");   // the control that has the focus first
-    QTest::addColumn<QString>("keys");
-    QTest::addColumn<After>("after");
-    QTest::addColumn<QString>("focus");   // the control that has the focus then
-    QTest::addColumn<QList<int>>("values"); // red, green and blue then
-    QTest::addColumn<QString>("text");    // the swatch's text then
-
+    AddColumns();
     // Anywhere: the access key, with Shift or Caps Lock too, and the window manager's keys.
     for (const QString &control : kTabOrder) {
         AddRow(control, QStringLiteral("Alt+x"), After::ProgramEnds, {});
@@ -123,7 +139,11 @@ void tst_Keys::keys_data()
         AddRow(kTabOrder[i], QStringLiteral("Shift+Tab"), After::Nothing,
                kTabOrder[(i + kTabOrder.size() - 1) % kTabOrder.size()]);
     }
+}
 
+void tst_Keys::bar_data()
+{
+    AddColumns();
     // A bar: the arrows one small step, Page Up/Down one large step, Home/End to the ends; Ctrl
     // and Shift change none of them, as on the design's platform, and Alt takes them away from
     // the bar. Keys a bar has no use for do nothing.
@@ -133,15 +153,43 @@ void tst_Keys::keys_data()
         int value;
     };
     const BarKey barKeys[] = {
-        {"Right", 1}, {"Down", 1}, {"Next Left", 4}, {"Next Up", 4}, {"Left", 0}, {"Up", 0},
-        {"Next", 5}, {"Next Next Prior", 5}, {"Prior", 0}, {"End", 255}, {"End Right", 255},
-        {"End Home", 0}, {"KP_Right", 1}, {"KP_Next KP_Left", 4}, {"KP_End", 255},
-        {"Ctrl+Right", 1}, {"Ctrl+Down", 1}, {"Next Ctrl+Left", 4}, {"Next Ctrl+Up", 4},
-        {"Ctrl+Next", 5}, {"Next Next Ctrl+Prior", 5}, {"Ctrl+End", 255}, {"End Ctrl+Home", 0},
-        {"Shift+Right", 1}, {"Shift+End", 255},
-        {"Alt+Right", 0}, {"Alt+End", 0},
-        {"Escape", 0}, {"a", 0}, {"x", 0}, {"5", 0}, {"space", 0}, {"Return", 0}, {"KP_Enter", 0},
-        {"BackSpace", 0}, {"Delete", 0}, {"Num_Lock KP_Right", 0},
+        {"Right", 1},
+        {"Down", 1},
+        {"Next Left", 4},
+        {"Next Up", 4},
+        {"Left", 0},
+        {"Up", 0},
+        {"Next", 5},
+        {"Next Next Prior", 5},
+        {"Prior", 0},
+        {"End", 255},
+        {"End Right", 255},
+        {"End Home", 0},
+        {"KP_Right", 1},
+        {"KP_Next KP_Left", 4},
+        {"KP_End", 255},
+        {"Ctrl+Right", 1},
+        {"Ctrl+Down", 1},
+        {"Next Ctrl+Left", 4},
+        {"Next Ctrl+Up", 4},
+        {"Ctrl+Next", 5},
+        {"Next Next Ctrl+Prior", 5},
+        {"Ctrl+End", 255},
+        {"End Ctrl+Home", 0},
+        {"Shift+Right", 1},
+        {"Shift+End", 255},
+        {"Alt+Right", 0},
+        {"Alt+End", 0},
+        {"Escape", 0},
+        {"a", 0},
+        {"x", 0},
+        {"5", 0},
+        {"space", 0},
+        {"Return", 0},
+        {"KP_Enter", 0},
+        {"BackSpace", 0},
+        {"Delete", 0},
+        {"Num_Lock KP_Right", 0},
     };
     for (const BarKey &key : barKeys)
         AddRow(bar, QLatin1StringView(key.keys), After::Nothing, bar, {0, key.value, 0});
@@ -151,21 +199,29 @@ void tst_Keys::keys_data()
            {0, 0, 254});
     AddRow(bar, QStringLiteral("Menu"), After::ContextMenu, bar, {0, 0, 0}, {}, "the bar's own menu");
     AddRow(bar, QStringLiteral("Shift+F10"), After::ContextMenu, bar, {0, 0, 0}, {}, "the bar's own menu");
+}
 
+void tst_Keys::button_data()
+{
+    AddColumns();
     // The Exit button: Space, Enter and the keypad's Enter press it.
     const QString exit = QStringLiteral("cmdExit");
-    const QString swatch = QStringLiteral("txtColor");
     for (const char *keys : {"space", "Return", "KP_Enter"})
         AddRow(exit, QLatin1StringView(keys), After::ProgramEnds, {});
     for (const char *keys : {"Escape", "a", "x", "Home", "End", "Next", "Shift+F10", "Menu"})
         AddRow(exit, QLatin1StringView(keys), After::Nothing, exit);
     // The arrows move the focus on from a button, as in a dialog of the design's platform.
     for (const char *keys : {"Right", "Down"})
-        AddRow(exit, QLatin1StringView(keys), After::Nothing, swatch);
+        AddRow(exit, QLatin1StringView(keys), After::Nothing, QStringLiteral("txtColor"));
     for (const char *keys : {"Left", "Up"})
         AddRow(exit, QLatin1StringView(keys), After::Nothing, QStringLiteral("HScroll3"));
+}
 
+void tst_Keys::swatch_data()
+{
+    AddColumns();
     // The swatch: a single-line text box whose text changes no colour.
+    const QString swatch = QStringLiteral("txtColor");
     struct SwatchKeys {
         const char *keys;
         const char *text;
@@ -208,7 +264,7 @@ void tst_Keys::keys_data()
     AddRow(swatch, QStringLiteral("a Shift+F10"), After::ContextMenu, swatch, {0, 0, 0}, QStringLiteral("a"));
 }
 
-void tst_Keys::keys()
+void tst_Keys::pressAndCheck()
 {
     QFETCH(QString, start);
     QFETCH(QString, keys);
@@ -256,8 +312,8 @@ void tst_Keys::keys()
     QVERIFY(QTest::qWaitFor([&] { return focused() == mixer.control(focus.toStdString()); }, kTimeoutMs));
     // The swatch's text and selection may cover its middle: its background shows above them.
     QVERIFY2(mixer.reads(values[0], values[1], values[2]), qPrintable(mixer.failure()));
-    QVERIFY(QTest::qWaitFor([&] { return mixer.swatchBackgroundIs(QColor(values[0], values[1], values[2])); },
-                            kTimeoutMs));
+    QVERIFY(
+        QTest::qWaitFor([&] { return mixer.swatchBackgroundIs(QColor(values[0], values[1], values[2])); }, kTimeoutMs));
     QCOMPARE(reader.text(mixer.control("txtColor")), text);
     QCOMPARE(session.programWindows().size(), 1);
 }

@@ -47,9 +47,9 @@ public:
             environment.insert(QLatin1StringView(name), home_.filePath(QLatin1StringView(name)));
         environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
         const QString debugFile = home_.filePath(QStringLiteral("orca-debug.out"));
-        service_ = e2e::Service::started(QStringLiteral("orca"), QStringLiteral(ORCA_LINE_BUFFERED),
-                                         {QStringLiteral("--disable=key-echo"), QStringLiteral("--debug-file=") + debugFile},
-                                         environment);
+        service_ = e2e::Service::started(
+            QStringLiteral("orca"), QStringLiteral(ORCA_LINE_BUFFERED),
+            {QStringLiteral("--disable=key-echo"), QStringLiteral("--debug-file=") + debugFile}, environment);
         const bool logging = QTest::qWaitFor(
             [&] { return QFile::exists(debugFile) || service_->process().state() != QProcess::Running; },
             kStartTimeoutMs);
@@ -72,8 +72,7 @@ public:
                     quiet.setRemainingTime(kQuietMs);
                     pending_ += more;
                     for (qsizetype end; (end = pending_.indexOf('\n')) >= 0; pending_.remove(0, end + 1)) {
-                        const QRegularExpressionMatch match =
-                            utterance.match(QString::fromUtf8(pending_.left(end)));
+                        const QRegularExpressionMatch match = utterance.match(QString::fromUtf8(pending_.left(end)));
                         if (match.hasMatch())
                             heard << match.captured(1);
                     }
@@ -134,7 +133,8 @@ void tst_Orca::speaks()
         {"Tab", XK_Tab, {QStringLiteral("Mixed color text."), QStringLiteral("red 1, green 0, blue 0.")}},
         {"Tab", XK_Tab, {QStringLiteral("Red scroll bar 1.")}},
         {"End", XK_End, {QStringLiteral("255")}},
-        {"Shift+Tab", XK_ISO_Left_Tab,
+        {"Shift+Tab",
+         XK_ISO_Left_Tab,
          {QStringLiteral("Mixed color text."), QStringLiteral("red 255, green 0, blue 0.")}},
     };
     for (const Step &step : steps) {

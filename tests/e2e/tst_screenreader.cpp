@@ -99,7 +99,8 @@ void tst_ScreenReader::swatchDescription_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("description");
     // Before any bar moves the swatch shows system colour 8, this session's black.
-    QTest::newRow("at start, the window-text colour") << QList<int>{} << QString() << QStringLiteral("red 0, green 0, blue 0");
+    QTest::newRow("at start, the window-text colour")
+        << QList<int>{} << QString() << QStringLiteral("red 0, green 0, blue 0");
     QTest::newRow("mixed") << QList<int>{10, 128, 200} << QString() << QStringLiteral("red 10, green 128, blue 200");
     QTest::newRow("mixed, with text typed into the swatch")
         << QList<int>{255, 0, 7} << QStringLiteral("abc") << QStringLiteral("red 255, green 0, blue 7");

@@ -42,8 +42,8 @@ void AcceptShiftedAccessKey(QAbstractButton &button)
     if (access.isEmpty())
         return;
     const QKeyCombination key = access[0];
-    auto *shifted = new QShortcut(QKeySequence(QKeyCombination(key.keyboardModifiers() | Qt::ShiftModifier, key.key())),
-                                  &button);
+    auto *shifted =
+        new QShortcut(QKeySequence(QKeyCombination(key.keyboardModifiers() | Qt::ShiftModifier, key.key())), &button);
     QObject::connect(shifted, &QShortcut::activated, &button, &QAbstractButton::animateClick);
 }
 
