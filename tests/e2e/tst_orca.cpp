@@ -83,6 +83,17 @@ public:
         return heard;
     }
 
+    // How Orca ended, when it has: it refuses to run beside another Orca of the same user.
+    QString ended() const
+    {
+        if (service_->process().state() == QProcess::Running)
+            return {};
+        return QStringLiteral("Orca ended with status %1 (is another Orca of this user running?) %2")
+            .arg(service_->process().exitCode())
+            .arg(QString::fromLocal8Bit(service_->process().readAllStandardOutput()
+                                        + service_->process().readAllStandardError()));
+    }
+
     QString failure() const { return failure_; }
 
 private:
@@ -118,7 +129,9 @@ void tst_Orca::speaks()
     QVERIFY2(session.start(), qPrintable(session.failure()));
     Orca orca;
     QVERIFY2(orca.start(session), qPrintable(orca.failure()));
-    QCOMPARE(orca.speech(), QStringList{QStringLiteral("Screen reader on.")});
+    const QStringList greeting = orca.speech();
+    QVERIFY2(orca.ended().isEmpty(), qPrintable(orca.ended()));
+    QCOMPARE(greeting, QStringList{QStringLiteral("Screen reader on.")});
 
     QVERIFY2(session.startProgram(), qPrintable(session.failure()));
     // The window's title, then the focused control by its name, role and value.
