@@ -64,6 +64,7 @@ public:
     {
         static const QRegularExpression utterance(QStringLiteral("SPEECH OUTPUT: '(.*)'(?: ?\\{.*\\})?$"));
         QStringList heard;
+        logged_.clear();
         QDeadlineTimer quiet(kQuietMs);
         [[maybe_unused]] const bool spoke = QTest::qWaitFor(
             [&] {
@@ -72,7 +73,8 @@ public:
                     quiet.setRemainingTime(kQuietMs);
                     pending_ += more;
                     for (qsizetype end; (end = pending_.indexOf('\n')) >= 0; pending_.remove(0, end + 1)) {
-                        const QRegularExpressionMatch match = utterance.match(QString::fromUtf8(pending_.left(end)));
+                        logged_ << QString::fromUtf8(pending_.left(end));
+                        const QRegularExpressionMatch match = utterance.match(logged_.constLast());
                         if (match.hasMatch())
                             heard << match.captured(1);
                     }
@@ -94,6 +96,9 @@ public:
                                         + service_->process().readAllStandardError()));
     }
 
+    // Every line of Orca's debug output that the last speech() read.
+    const QStringList &logged() const { return logged_; }
+
     QString failure() const { return failure_; }
 
 private:
@@ -107,13 +112,23 @@ private:
     std::unique_ptr<e2e::Service> service_;
     QFile log_;
     QByteArray pending_;
+    QStringList logged_;
     QString failure_;
 };
+
+// One step and what was said, in one line, so that a failure shows both in full.
+QString Said(const char *step, const QStringList &speech)
+{
+    return QLatin1StringView(step) + QStringLiteral(": ") + speech.join(QStringLiteral(" | "));
+}
 
 struct Step {
     const char *what;
     quint32 keysym;
+    QList<quint32> modifiers;
     QStringList speech;
+    // What Orca is told of on the way, as its debug output names the event.
+    QString event = {};
 };
 
 } // namespace
@@ -131,31 +146,34 @@ void tst_Orca::speaks()
     QVERIFY2(orca.start(session), qPrintable(orca.failure()));
     const QStringList greeting = orca.speech();
     QVERIFY2(orca.ended().isEmpty(), qPrintable(orca.ended()));
-    QCOMPARE(greeting, QStringList{QStringLiteral("Screen reader on.")});
+    QCOMPARE(Said("Orca starts", greeting), Said("Orca starts", {QStringLiteral("Screen reader on.")}));
 
     QVERIFY2(session.startProgram(), qPrintable(session.failure()));
     // The window's title, then the focused control by its name, role and value.
-    QCOMPARE(orca.speech(), (QStringList{QStringLiteral("Color Configure."), QStringLiteral("Red scroll bar 0.")}));
+    QCOMPARE(Said("the program starts", orca.speech()),
+             Said("the program starts", {QStringLiteral("Color Configure."), QStringLiteral("Red scroll bar 0.")}));
 
     // The swatch is read with the colour it shows; after a change of colour too.
+    const QString descriptionChanged =
+        QStringLiteral("object:property-change:accessible-description for [text | Mixed color]");
     const Step steps[] = {
-        {"Right", XK_Right, {QStringLiteral("1")}},
-        {"Tab", XK_Tab, {QStringLiteral("Green scroll bar 0.")}},
-        {"Tab", XK_Tab, {QStringLiteral("Blue scroll bar 0.")}},
-        {"Tab", XK_Tab, {QStringLiteral("Exit push button.")}},
-        {"Tab", XK_Tab, {QStringLiteral("Mixed color text."), QStringLiteral("red 1, green 0, blue 0.")}},
-        {"Tab", XK_Tab, {QStringLiteral("Red scroll bar 1.")}},
-        {"End", XK_End, {QStringLiteral("255")}},
+        {"Right", XK_Right, {}, {QStringLiteral("1")}, descriptionChanged},
+        {"Tab", XK_Tab, {}, {QStringLiteral("Green scroll bar 0.")}},
+        {"Tab", XK_Tab, {}, {QStringLiteral("Blue scroll bar 0.")}},
+        {"Tab", XK_Tab, {}, {QStringLiteral("Exit push button.")}},
+        {"Tab", XK_Tab, {}, {QStringLiteral("Mixed color text."), QStringLiteral("red 1, green 0, blue 0.")}},
+        {"Tab", XK_Tab, {}, {QStringLiteral("Red scroll bar 1.")}},
+        {"End", XK_End, {}, {QStringLiteral("255")}, descriptionChanged},
         {"Shift+Tab",
-         XK_ISO_Left_Tab,
+         XK_Tab,
+         {XK_Shift_L},
          {QStringLiteral("Mixed color text."), QStringLiteral("red 255, green 0, blue 0.")}},
     };
     for (const Step &step : steps) {
-        session.tapKey(step.keysym == XK_ISO_Left_Tab ? XK_Tab : step.keysym,
-                       step.keysym == XK_ISO_Left_Tab ? QList<quint32>{XK_Shift_L} : QList<quint32>{});
-        // The step's name heads both lists, so that a failure says which step it was.
-        QCOMPARE(QStringList{QLatin1StringView(step.what)} + orca.speech(),
-                 QStringList{QLatin1StringView(step.what)} + step.speech);
+        session.tapKey(step.keysym, step.modifiers);
+        QCOMPARE(Said(step.what, orca.speech()), Said(step.what, step.speech));
+        if (!step.event.isEmpty())
+            QVERIFY2(!orca.logged().filter(step.event).isEmpty(), qPrintable(step.event));
     }
 
     session.tapKey(XK_x, {XK_Alt_L});
