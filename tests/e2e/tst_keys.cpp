@@ -277,10 +277,12 @@ void tst_Keys::pressAndCheck()
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
     e2e::Session &session = mixer.session();
     const e2e::ScreenReader &reader = mixer.reader();
-    const auto focused = [&] { return reader.focused(mixer.window()); };
+    // The focused control by its accessible name, which each control has its own of.
+    const auto focused = [&] { return reader.name(reader.focused(mixer.window())); };
+    const auto nameOf = [&](const QString &control) { return reader.name(mixer.control(control.toStdString())); };
     for (qsizetype tab = 0; tab < kTabOrder.indexOf(start); ++tab)
         session.tapKey(XK_Tab);
-    QVERIFY(QTest::qWaitFor([&] { return focused() == mixer.control(start.toStdString()); }, kTimeoutMs));
+    QTRY_COMPARE_WITH_TIMEOUT(focused(), nameOf(start), kTimeoutMs);
 
     const QList<xcb_window_t> menusBefore = WindowManagerMenus(session);
     const auto menusOpened = [&] {
@@ -309,7 +311,7 @@ void tst_Keys::pressAndCheck()
     }
     QVERIFY2(session.waitForInputHandled(kTimeoutMs), qPrintable(session.failure()));
     QCOMPARE(session.program().state(), QProcess::Running);
-    QVERIFY(QTest::qWaitFor([&] { return focused() == mixer.control(focus.toStdString()); }, kTimeoutMs));
+    QTRY_COMPARE_WITH_TIMEOUT(focused(), nameOf(focus), kTimeoutMs);
     // The swatch's text and selection may cover its middle: its background shows above them.
     QVERIFY2(mixer.reads(values[0], values[1], values[2]), qPrintable(mixer.failure()));
     QVERIFY(
