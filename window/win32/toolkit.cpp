@@ -3,6 +3,7 @@
 #include "controls.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <system_error>
 
 int TwipsToPixels(int twips, int dpi)
@@ -42,16 +43,46 @@ ColorBrush::ColorBrush(ColorValue color)
         owned.reset(CreateSolidBrush(ToColorRef(color)));
 }
 
-Font CreateDesignFont(const FontDesign &font, int dpi)
+namespace {
+
+Font CreateFace(std::wstring_view face, LONG height, bool bold)
 {
     LOGFONTW description{};
-    description.lfHeight = -static_cast<LONG>(std::lround(font.points * dpi / 72.0));
-    description.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
+    description.lfHeight = -height;
+    description.lfWeight = bold ? FW_BOLD : FW_NORMAL;
     description.lfCharSet = DEFAULT_CHARSET;
-    description.lfQuality = DEFAULT_QUALITY;
-    const std::wstring face = Widen(font.face);
     face.copy(description.lfFaceName, LF_FACESIZE - 1);
     return Font(CreateFontIndirectW(&description));
+}
+
+// Whether the font draws its characters at the height asked for: a bitmap face comes only in
+// the sizes it was drawn in, for 96 dpi, and gives the nearest of them instead.
+bool HasHeight(HFONT font, LONG height)
+{
+    const HDC screen = GetDC(nullptr);
+    const HGDIOBJ before = SelectObject(screen, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(screen, &metrics);
+    SelectObject(screen, before);
+    ReleaseDC(nullptr, screen);
+    return std::abs(metrics.tmHeight - metrics.tmInternalLeading - height) <= 1;
+}
+
+} // namespace
+
+Font CreateDesignFont(const FontDesign &font, int dpi)
+{
+    const auto height = static_cast<LONG>(std::lround(font.points * dpi / 72.0));
+    const std::wstring face = Widen(font.face);
+    // The design's face, or where it cannot be drawn at this scale, outline faces of near
+    // metrics, best first.
+    for (std::wstring_view candidate : {std::wstring_view(face), std::wstring_view(L"Microsoft Sans Serif"),
+                                        std::wstring_view(L"Tahoma"), std::wstring_view(L"Arial")}) {
+        Font made = CreateFace(candidate, height, font.bold);
+        if (made && HasHeight(made.get(), height))
+            return made;
+    }
+    return CreateFace(face, height, font.bold);
 }
 
 void ThrowLastError(const char *what)
