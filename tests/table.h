@@ -18,7 +18,10 @@ namespace table {
 class Runner
 {
 public:
-    explicit Runner(std::string_view testCase) : testCase_(testCase) {}
+    explicit Runner(std::string_view testCase)
+        : testCase_(testCase)
+    {
+    }
 
     // Runs the body for every row; a row's tag is its member "tag".
     template <typename Row, std::size_t count, typename Body>
@@ -103,5 +106,6 @@ private:
 } // namespace table
 
 // As Qt Test's macros: the row stops at the first failure.
-#define TABLE_COMPARE(runner, actual, expected) (runner).compare((actual), (expected), #actual, #expected, __FILE__, __LINE__)
+#define TABLE_COMPARE(runner, actual, expected)                                                                        \
+    (runner).compare((actual), (expected), #actual, #expected, __FILE__, __LINE__)
 #define TABLE_VERIFY(runner, condition) (runner).verify((condition), #condition, __FILE__, __LINE__)

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -5,7 +6,9 @@
 #include <QVersionNumber>
 
 // The Windows resources as mingw-w64's windres compiles them into a .res: what Windows shows
-// on the program's version tab and the icon images it draws.
+// on the program's version tab and the icon images it draws. With WINDOWS_PROGRAM set to the
+// built color-configure.exe, the same read back from the program itself, where Windows reads
+// them, with what else the PE file tells Windows: its kind and the DLLs it needs.
 class tst_Resource : public QObject
 {
     Q_OBJECT
@@ -21,6 +24,9 @@ private slots:
     void translation();
     void iconImage_data();
     void iconImage();
+    void manifest();
+    void executable();
+    void imports();
 
 private:
     struct Resource {
@@ -37,14 +43,39 @@ private:
 
     QList<Resource> resourcesOfType(int type) const;
     const VersionBlock *versionBlock(const QStringList &path) const;
+    void readResourceFile();
+    void readProgram(const QString &path);
+    void readResourceDirectory(qint64 directory, int level, Resource resource);
+    qint64 fileOffset(quint32 rva) const;
+    QByteArray at(quint32 rva, qsizetype size) const;
 
     QList<Resource> resources;
     VersionBlock versionInfo;
+    // The program's PE file, when it is read; empty when the resources come from a .res.
+    QByteArray program;
+    struct Section {
+        quint32 rva;
+        quint32 size;
+        quint32 fileOffset;
+    };
+    QList<Section> sections;
+    quint32 resourceRva = 0;
+    quint16 machine = 0;
+    quint16 optionalMagic = 0;
+    quint16 subsystem = 0;
+    QStringList importedDlls;
 };
 
 namespace {
 
-enum ResourceType { RT_ICON = 3, RT_GROUP_ICON = 14, RT_VERSION = 16 };
+enum ResourceType { RT_ICON = 3, RT_GROUP_ICON = 14, RT_VERSION = 16, RT_MANIFEST = 24 };
+
+// The PE header's values that say what the file is (winnt.h).
+constexpr quint16 kMachineI386 = 0x014C;
+constexpr quint16 kOptionalHeaderPe32 = 0x010B;
+constexpr quint16 kSubsystemWindowsGui = 2;
+constexpr int kImportDirectory = 1;
+constexpr int kResourceDirectory = 2;
 
 // Little-endian fields from a byte array; past its end it reads zeros and remembers that.
 class Reader
@@ -121,6 +152,36 @@ QList<QByteArray> splitBlocks(const QByteArray &bytes)
 
 void tst_Resource::initTestCase()
 {
+    const QString path = qEnvironmentVariable("WINDOWS_PROGRAM");
+    if (path.isEmpty())
+        readResourceFile();
+    else
+        readProgram(path);
+    if (QTest::currentTestFailed())
+        return;
+
+    const QList<Resource> versions = resourcesOfType(RT_VERSION);
+    QCOMPARE(versions.size(), 1);
+    // Blocks nest: each child list is read the same way as the root's.
+    const auto readBlock = [](const QByteArray &bytes, auto &self) -> VersionBlock {
+        Reader reader(bytes);
+        reader.take<quint16>();
+        const quint16 valueLength = reader.take<quint16>();
+        const bool isText = reader.take<quint16>() == 1;
+        VersionBlock block{reader.text(), {}, {}};
+        reader.alignFrom(0);
+        block.value = reader.take(isText ? 2 * valueLength : valueLength);
+        reader.alignFrom(0);
+        for (const QByteArray &child : splitBlocks(bytes.mid(reader.position)))
+            block.children.append(self(child, self));
+        return block;
+    };
+    versionInfo = readBlock(versions.front().data, readBlock);
+    QCOMPARE(versionInfo.key, QStringLiteral("VS_VERSION_INFO"));
+}
+
+void tst_Resource::readResourceFile()
+{
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
     const QString res = directory.filePath(QStringLiteral("color-configure.res"));
@@ -155,25 +216,123 @@ void tst_Resource::initTestCase()
         if (dataSize != 0) // a .res opens with an empty entry
             resources.append(resource);
     }
+}
 
-    const QList<Resource> versions = resourcesOfType(RT_VERSION);
-    QCOMPARE(versions.size(), 1);
-    // Blocks nest: each child list is read the same way as the root's.
-    const auto readBlock = [](const QByteArray &bytes, auto &self) -> VersionBlock {
-        Reader reader(bytes);
-        reader.take<quint16>();
-        const quint16 valueLength = reader.take<quint16>();
-        const bool isText = reader.take<quint16>() == 1;
-        VersionBlock block{reader.text(), {}, {}};
-        reader.alignFrom(0);
-        block.value = reader.take(isText ? 2 * valueLength : valueLength);
-        reader.alignFrom(0);
-        for (const QByteArray &child : splitBlocks(bytes.mid(reader.position)))
-            block.children.append(self(child, self));
-        return block;
+// The PE file as the Windows loader reads it: the DOS stub points to the PE header, whose
+// optional header lists the data directories, found through the sections' map of relative
+// virtual addresses (RVAs) onto the file.
+void tst_Resource::readProgram(const QString &path)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path + u' ' + file.errorString()));
+    program = file.readAll();
+    Reader reader(program);
+    QCOMPARE(reader.take(2), QByteArray("MZ"));
+    reader.position = 0x3C;
+    reader.position = reader.take<quint32>();
+    QCOMPARE(reader.take(4), QByteArray("PE\0\0", 4));
+    machine = reader.take<quint16>();
+    const quint16 sectionCount = reader.take<quint16>();
+    reader.take(12); // time stamp, symbol table
+    const quint16 optionalSize = reader.take<quint16>();
+    reader.take<quint16>(); // characteristics
+    const qsizetype optional = reader.position;
+    optionalMagic = reader.take<quint16>();
+    reader.position = optional + 68;
+    subsystem = reader.take<quint16>();
+    reader.position = optional + 92;
+    const quint32 directoryCount = reader.take<quint32>();
+    QVERIFY(directoryCount > kResourceDirectory);
+    const auto directory = [&](int index) {
+        Reader entry(program);
+        entry.position = optional + 96 + 8 * index;
+        return entry.take<quint32>();
     };
-    versionInfo = readBlock(versions.front().data, readBlock);
-    QCOMPARE(versionInfo.key, QStringLiteral("VS_VERSION_INFO"));
+    reader.position = optional + optionalSize;
+    for (int i = 0; i < sectionCount; ++i) {
+        const qsizetype header = reader.position;
+        reader.take(8); // name
+        const quint32 virtualSize = reader.take<quint32>();
+        const quint32 rva = reader.take<quint32>();
+        const quint32 rawSize = reader.take<quint32>();
+        const quint32 rawOffset = reader.take<quint32>();
+        sections.append({rva, qMin(virtualSize, rawSize), rawOffset});
+        reader.position = header + 40;
+    }
+    QVERIFY2(!reader.overrun, "the file ends inside its headers");
+
+    // The import directory: one entry per DLL, its name at an RVA, ended by an empty entry.
+    for (quint32 entry = directory(kImportDirectory); entry != 0; entry += 20) {
+        Reader descriptor(at(entry, 20));
+        descriptor.take(12);
+        const quint32 name = descriptor.take<quint32>();
+        if (descriptor.overrun || name == 0)
+            break;
+        QByteArray dll = at(name, 256);
+        importedDlls.append(QString::fromLatin1(dll.left(dll.indexOf('\0'))));
+    }
+
+    resourceRva = directory(kResourceDirectory);
+    QVERIFY2(resourceRva != 0, "the program has no resources");
+    readResourceDirectory(0, 0, {});
+}
+
+// Three levels of directories, type, name and language, whose offsets count from the start
+// of the resource directory; each leaf points to its data by RVA.
+void tst_Resource::readResourceDirectory(qint64 directory, int level, Resource resource)
+{
+    Reader reader(at(resourceRva + quint32(directory), 16));
+    reader.take(12);                                                     // characteristics, time stamp, version
+    const int entries = reader.take<quint16>() + reader.take<quint16>(); // by name, by ID
+    for (int i = 0; i < entries; ++i) {
+        Reader entry(at(resourceRva + quint32(directory) + 16 + 8 * quint32(i), 8));
+        const quint32 id = entry.take<quint32>();
+        const quint32 offset = entry.take<quint32>();
+        QVERIFY2(!entry.overrun, "the resource directory ends inside an entry");
+        QVariant key = int(id);
+        if (id & 0x80000000u) {
+            Reader name(at(resourceRva + (id & 0x7FFFFFFFu), 2));
+            const quint16 length = name.take<quint16>();
+            key = QString::fromUtf16(
+                reinterpret_cast<const char16_t *>(at(resourceRva + (id & 0x7FFFFFFFu) + 2, 2 * length).constData()),
+                length);
+        }
+        Resource found = resource;
+        if (level == 0)
+            found.type = key;
+        else if (level == 1)
+            found.name = key;
+        else
+            found.language = quint16(id);
+        if (offset & 0x80000000u) {
+            QVERIFY2(level < 2, "a resource directory nests deeper than language");
+            readResourceDirectory(offset & 0x7FFFFFFFu, level + 1, found);
+        } else {
+            QCOMPARE(level, 2);
+            Reader leaf(at(resourceRva + offset, 16));
+            const quint32 rva = leaf.take<quint32>();
+            const quint32 size = leaf.take<quint32>();
+            found.data = at(rva, size);
+            QCOMPARE(found.data.size(), qsizetype(size));
+            resources.append(found);
+        }
+    }
+}
+
+qint64 tst_Resource::fileOffset(quint32 rva) const
+{
+    for (const Section &section : sections) {
+        if (rva >= section.rva && rva < section.rva + section.size)
+            return section.fileOffset + (rva - section.rva);
+    }
+    return -1;
+}
+
+// The bytes at an RVA, no further than the end of their section.
+QByteArray tst_Resource::at(quint32 rva, qsizetype size) const
+{
+    const qint64 offset = fileOffset(rva);
+    return offset < 0 ? QByteArray() : program.mid(offset, size);
 }
 
 void tst_Resource::init()
@@ -310,6 +469,41 @@ void tst_Resource::iconImage()
     const qsizetype colourRow = (size * 4 + 31) / 32 * 4;
     const qsizetype maskRow = (size + 31) / 32 * 4;
     QCOMPARE(icon->data.size(), 40 + 16 * 4 + size * (colourRow + maskRow));
+}
+
+// The manifest that Windows reads as the process starts: it declares the program dpi-aware, so
+// that Windows does not stretch its window's bitmap at another scale.
+void tst_Resource::manifest()
+{
+    const QList<Resource> manifests = resourcesOfType(RT_MANIFEST);
+    QCOMPARE(manifests.size(), 1);
+    QCOMPARE(manifests.front().name, QVariant(1)); // CREATEPROCESS_MANIFEST_RESOURCE_ID
+    const QByteArray &xml = manifests.front().data;
+    QVERIFY2(xml.contains("<assembly") && xml.contains("urn:schemas-microsoft-com:asm.v1"), xml.constData());
+    static const QRegularExpression dpiAware(QStringLiteral("<(\\w+:)?dpiAware[^>]*>\\s*true\\s*<"));
+    QVERIFY2(dpiAware.match(QString::fromUtf8(xml)).hasMatch(), xml.constData());
+}
+
+void tst_Resource::executable()
+{
+    if (program.isEmpty())
+        QSKIP("the resources come from the resource script; WINDOWS_PROGRAM names the program");
+    QCOMPARE(machine, kMachineI386);
+    QCOMPARE(optionalMagic, kOptionalHeaderPe32);
+    QCOMPARE(subsystem, kSubsystemWindowsGui);
+}
+
+// The program needs nothing that Windows does not bring: the compiler's run time is linked in.
+void tst_Resource::imports()
+{
+    if (program.isEmpty())
+        QSKIP("the resources come from the resource script; WINDOWS_PROGRAM names the program");
+    static const QRegularExpression windows(
+        QStringLiteral("^(kernel32|user32|gdi32|comctl32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\\.dll$"),
+        QRegularExpression::CaseInsensitiveOption);
+    QVERIFY(importedDlls.contains(QStringLiteral("USER32.dll"), Qt::CaseInsensitive));
+    for (const QString &dll : std::as_const(importedDlls))
+        QVERIFY2(windows.match(dll).hasMatch(), qPrintable(dll + QStringLiteral(" is not one of Windows' own DLLs")));
 }
 
 QTEST_GUILESS_MAIN(tst_Resource)

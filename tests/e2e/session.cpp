@@ -194,8 +194,8 @@ bool Session::runToEnd(const QString &program, const QStringList &arguments)
     process.start(program, arguments);
     if (!process.waitForFinished(kStartTimeoutMs) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0)
-        return fail(QStringLiteral("%1 %2 failed: %3").arg(program, arguments.join(u' '),
-                                                          QString::fromLocal8Bit(process.readAllStandardError())));
+        return fail(QStringLiteral("%1 %2 failed: %3")
+                        .arg(program, arguments.join(u' '), QString::fromLocal8Bit(process.readAllStandardError())));
     return true;
 }
 
@@ -210,8 +210,9 @@ bool Session::prepareWine()
     // What the display settings of Windows write; Wine reads it when its desktop starts.
     return runToEnd(QStringLiteral("wine"),
                     {QStringLiteral("reg"), QStringLiteral("add"), QStringLiteral("HKCU\\Control Panel\\Desktop"),
-                     QStringLiteral("/v"), QStringLiteral("LogPixels"), QStringLiteral("/t"), QStringLiteral("REG_DWORD"),
-                     QStringLiteral("/d"), QString::number(options_.dpi), QStringLiteral("/f")});
+                     QStringLiteral("/v"), QStringLiteral("LogPixels"), QStringLiteral("/t"),
+                     QStringLiteral("REG_DWORD"), QStringLiteral("/d"), QString::number(options_.dpi),
+                     QStringLiteral("/f")});
 }
 
 std::unique_ptr<Service> Session::startBeside(const QString &name, const QString &program, const QStringList &arguments)

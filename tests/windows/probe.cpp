@@ -73,8 +73,8 @@ std::string Text(HWND control, LRESULT &length)
             text[std::size_t(i)] = L'?';
     }
     std::string utf8(std::size_t(4 * shown), '\0');
-    utf8.resize(std::size_t(WideCharToMultiByte(CP_UTF8, 0, text.data(), shown, utf8.data(), int(utf8.size()),
-                                                nullptr, nullptr)));
+    utf8.resize(std::size_t(
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), shown, utf8.data(), int(utf8.size()), nullptr, nullptr)));
     return utf8;
 }
 
@@ -97,8 +97,8 @@ void PrintScrollBar(HWND bar, int id)
     const int top = info.nMax - std::max<int>(int(info.nPage) - 1, 0);
     const int free = width - 2 * arrow - thumb;
     const int left = arrow + (top > info.nMin ? MulDiv(free, info.nPos - info.nMin, top - info.nMin) : 0);
-    std::printf("scroll %d %d %d %d %u %d %d %d\n", id, info.nPos, info.nMin, info.nMax, info.nPage, arrow,
-                left, left + thumb);
+    std::printf("scroll %d %d %d %d %u %d %d %d\n", id, info.nPos, info.nMin, info.nMax, info.nPage, arrow, left,
+                left + thumb);
 }
 
 BOOL CALLBACK PrintControl(HWND control, LPARAM lParam)
@@ -114,8 +114,8 @@ BOOL CALLBACK PrintControl(HWND control, LPARAM lParam)
     MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT *>(&place), 2);
     LRESULT length = 0;
     const std::string text = Text(control, length);
-    std::printf("control %d %s %ld %ld %ld %ld %ld %s\n", id, name, place.left, place.top,
-                place.right - place.left, place.bottom - place.top, long(length), text.c_str());
+    std::printf("control %d %s %ld %ld %ld %ld %ld %s\n", id, name, place.left, place.top, place.right - place.left,
+                place.bottom - place.top, long(length), text.c_str());
     if (std::wstring(className) == L"ScrollBar")
         PrintScrollBar(control, id);
     return TRUE;

@@ -32,7 +32,8 @@ constexpr int kEndTimeoutMs = 5000;
 int TopWindows(const e2e::Session &session)
 {
     xcb_connection_t *connection = session.connection();
-    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, session.root()), nullptr);
+    xcb_query_tree_reply_t *tree =
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, session.root()), nullptr);
     if (!tree)
         return 0;
     int count = 0;

@@ -88,7 +88,8 @@ QString CaptionMismatch(const QImage &label, QColor text, QColor background)
     for (int y = 0; y < label.height(); ++y) {
         for (int x = 0; x < label.width(); ++x) {
             const QColor pixel = label.pixelColor(x, y);
-            if (!between(pixel.red(), text.red(), background.red()) || !between(pixel.green(), text.green(), background.green())
+            if (!between(pixel.red(), text.red(), background.red())
+                || !between(pixel.green(), text.green(), background.green())
                 || !between(pixel.blue(), text.blue(), background.blue()))
                 return QStringLiteral("%1 at %2,%3").arg(pixel.name()).arg(x).arg(y);
             fullyCovered = fullyCovered || pixel == text;
@@ -243,7 +244,8 @@ void tst_Win32Frame::screen()
     for (int y = 0; y < window.height(); ++y) {
         for (int x = 0; x < window.width(); ++x) {
             const QPoint at = client.topLeft() + QPoint(x, y);
-            const bool onControl = std::ranges::any_of(controls, [at](const QRect &place) { return place.contains(at); });
+            const bool onControl =
+                std::ranges::any_of(controls, [at](const QRect &place) { return place.contains(at); });
             if (!onControl && window.pixelColor(x, y) != background)
                 QFAIL(qPrintable(QStringLiteral("%1 at %2,%3").arg(window.pixelColor(x, y).name()).arg(x).arg(y)));
         }

@@ -95,7 +95,8 @@ void tst_Win32Input::click_data()
     QTest::newRow("green left arrow from 250") << 2 << 250 << Part::LeftArrow << 249 << 96;
     QTest::newRow("blue right arrow at 255 stays") << 3 << 255 << Part::RightArrow << 255 << 96;
     QTest::newRow("red left arrow at 0 stays") << 1 << 0 << Part::LeftArrow << 0 << 96;
-    QTest::newRow("red track right of the thumb at 253 stops at 255") << 1 << 253 << Part::TrackRightOfThumb << 255 << 96;
+    QTest::newRow("red track right of the thumb at 253 stops at 255")
+        << 1 << 253 << Part::TrackRightOfThumb << 255 << 96;
     QTest::newRow("green track right of the thumb from 0") << 2 << 0 << Part::TrackRightOfThumb << 5 << 96;
     QTest::newRow("blue track left of the thumb from 250") << 3 << 250 << Part::TrackLeftOfThumb << 245 << 96;
     // At twice the scale the bars' parts are where the doubled design puts them.
@@ -184,8 +185,9 @@ void tst_Win32Input::tabOrder_data()
     QTest::addColumn<bool>("backwards");
     QTest::addColumn<QStringList>("order");
     QTest::newRow("Tab") << false
-                         << QStringList{QStringLiteral("HScroll2"), QStringLiteral("HScroll3"), QStringLiteral("cmdExit"),
-                                        QStringLiteral("txtColor"), QStringLiteral("HScroll1")};
+                         << QStringList{QStringLiteral("HScroll2"), QStringLiteral("HScroll3"),
+                                        QStringLiteral("cmdExit"), QStringLiteral("txtColor"),
+                                        QStringLiteral("HScroll1")};
     QTest::newRow("Shift+Tab") << true
                                << QStringList{QStringLiteral("txtColor"), QStringLiteral("cmdExit"),
                                               QStringLiteral("HScroll3"), QStringLiteral("HScroll2"),
@@ -255,8 +257,9 @@ void tst_Win32Input::hugePaste()
     QVERIFY2(mixer.reads(5, 0, 0), qPrintable(mixer.failure()));
     // Under the line of text, which a single-line edit control draws at its top.
     const QImage interior = mixer.swatchInterior();
-    QVERIFY2(e2e::FirstMismatch(interior.copy(0, interior.height() - 1, interior.width(), 1), QColor(5, 0, 0)).isEmpty(),
-             qPrintable(e2e::FirstMismatch(interior.copy(0, interior.height() - 1, interior.width(), 1), QColor(5, 0, 0))));
+    QVERIFY2(
+        e2e::FirstMismatch(interior.copy(0, interior.height() - 1, interior.width(), 1), QColor(5, 0, 0)).isEmpty(),
+        qPrintable(e2e::FirstMismatch(interior.copy(0, interior.height() - 1, interior.width(), 1), QColor(5, 0, 0))));
     QCOMPARE(mixer.control("txtColor").textLength, text.size());
 }
 

@@ -95,7 +95,8 @@ bool Win32Mixer::hasKeyboard() const
     if (session_.property32(session_.root(), "_NET_ACTIVE_WINDOW") != QList<quint32>{window})
         return false;
     xcb_connection_t *connection = session_.connection();
-    xcb_get_input_focus_reply_t *focus = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    xcb_get_input_focus_reply_t *focus =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
     const bool focused = focus && focus->focus == window;
     std::free(focus);
     return focused;
@@ -116,7 +117,8 @@ bool Win32Mixer::ask(QList<QByteArray> &lines)
         },
         kProbeTimeoutMs);
     if (!answered || !answer.endsWith("end\n"))
-        return fail(QStringLiteral("the probe did not answer: ") + QString::fromLocal8Bit(answer + probe.readAllStandardError()));
+        return fail(QStringLiteral("the probe did not answer: ")
+                    + QString::fromLocal8Bit(answer + probe.readAllStandardError()));
     lines = answer.split('\n');
     return true;
 }
@@ -281,7 +283,9 @@ bool Win32Mixer::reads(int red, int green, int blue)
                 for (const int id : {ControlId(channel.label), ControlId(channel.bar)}) {
                     const auto c = std::find_if(now->controls.cbegin(), now->controls.cend(),
                                                 [id](const Win32Control &control) { return control.id == id; });
-                    read << (c == now->controls.cend() ? QString() : c->position >= 0 ? QString::number(c->position) : c->text);
+                    read << (c == now->controls.cend() ? QString()
+                             : c->position >= 0        ? QString::number(c->position)
+                                                       : c->text);
                 }
             }
             return read == expected;
@@ -303,7 +307,8 @@ bool Win32Mixer::swatchShows(QColor color, int fromColumn)
     const bool shown = QTest::qWaitFor(
         [&] {
             const QImage interior = swatchInterior();
-            mismatch = FirstMismatch(interior.copy(fromColumn, 0, interior.width() - fromColumn, interior.height()), color);
+            mismatch =
+                FirstMismatch(interior.copy(fromColumn, 0, interior.width() - fromColumn, interior.height()), color);
             return mismatch.isEmpty();
         },
         kShowTimeoutMs);

@@ -54,7 +54,7 @@ struct Win32Window {
     quint32 style = 0;
     quint32 extendedStyle = 0;
     int ownerVisible = -1; // -1: the window has no owner
-    int icons = 0; // big and small, of the window and of its class
+    int icons = 0;         // big and small, of the window and of its class
     QList<Win32Control> controls;
     int focus = 0; // the control ID of the control with the keyboard focus, 0 for none
     bool foreground = false;
