@@ -31,6 +31,16 @@ const ControlDesign *FindControl(std::string_view name)
 
 } // namespace
 
+QList<quint32> KeysTo(const ScrollDesign &scroll, int value)
+{
+    const bool fromTop = value > (scroll.min + scroll.max) / 2;
+    const int distance = fromTop ? scroll.max - value : value - scroll.min;
+    QList<quint32> keys{fromTop ? quint32(XK_End) : quint32(XK_Home)};
+    keys.insert(keys.size(), distance / scroll.largeChange, fromTop ? XK_Prior : XK_Next);
+    keys.insert(keys.size(), distance % scroll.largeChange, fromTop ? XK_Left : XK_Right);
+    return keys;
+}
+
 QString FirstMismatch(const QImage &image, QColor color)
 {
     if (image.isNull())
@@ -172,14 +182,8 @@ bool Mixer::moveWithKeys(std::string_view bar, int value)
         if (!moved || tab == kMixerDesign.controls.size())
             return fail(QStringLiteral("Tab does not reach ") + ToQString(bar));
     }
-    const ScrollDesign &scroll = *FindControl(bar)->scroll;
-    const bool fromTop = value > (scroll.min + scroll.max) / 2;
-    const int distance = fromTop ? scroll.max - value : value - scroll.min;
-    session_.tapKey(fromTop ? XK_End : XK_Home);
-    for (int step = 0; step < distance / scroll.largeChange; ++step)
-        session_.tapKey(fromTop ? XK_Prior : XK_Next);
-    for (int step = 0; step < distance % scroll.largeChange; ++step)
-        session_.tapKey(fromTop ? XK_Left : XK_Right);
+    for (quint32 key : KeysTo(*FindControl(bar)->scroll, value))
+        session_.tapKey(key);
     const bool moved = QTest::qWaitFor([&] { return qRound(reader_.value(target)) == value; }, kShowTimeoutMs);
     return moved || fail(QStringLiteral("the bar reads %1, not %2").arg(reader_.value(target)).arg(value));
 }

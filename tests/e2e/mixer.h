@@ -7,6 +7,7 @@
 #include <QStyle>
 
 #include "color.h"
+#include "design.h"
 
 #include <string_view>
 
@@ -24,6 +25,10 @@ inline constexpr Channel kChannels[] = {
     {"HScroll2", "lblGreen", kGreenPrefix},
     {"HScroll3", "lblBlue", kBluePrefix},
 };
+
+// The keys that bring a focused bar to the value from anywhere, as a user would press them: to
+// the nearer end, then large steps and small ones.
+QList<quint32> KeysTo(const ScrollDesign &scroll, int value);
 
 // The first pixel that differs from the colour, for a failure message; empty when all match.
 QString FirstMismatch(const QImage &image, QColor color);

@@ -246,14 +246,8 @@ bool Win32Mixer::moveWithKeys(std::string_view bar, int value)
         if (!moved || tab == kMixerDesign.controls.size())
             return fail(QStringLiteral("Tab does not reach ") + target);
     }
-    const ScrollDesign &scroll = *DesignOf(ControlId(bar))->scroll;
-    const bool fromTop = value > (scroll.min + scroll.max) / 2;
-    const int distance = fromTop ? scroll.max - value : value - scroll.min;
-    session_.tapKey(fromTop ? XK_End : XK_Home);
-    for (int step = 0; step < distance / scroll.largeChange; ++step)
-        session_.tapKey(fromTop ? XK_Prior : XK_Next);
-    for (int step = 0; step < distance % scroll.largeChange; ++step)
-        session_.tapKey(fromTop ? XK_Left : XK_Right);
+    for (quint32 key : KeysTo(*DesignOf(ControlId(bar))->scroll, value))
+        session_.tapKey(key);
     int position = -1;
     const bool moved = QTest::qWaitFor([&] { return (position = control(bar).position) == value; }, kShowTimeoutMs);
     return moved || fail(QStringLiteral("the bar is at %1, not %2").arg(position).arg(value));
