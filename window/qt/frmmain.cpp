@@ -3,6 +3,7 @@
 #include "color.h"
 #include "design.h"
 #include "hscrollbar.h"
+#include "textbox.h"
 #include "toolkit.h"
 
 #include <QApplication>
@@ -36,7 +37,7 @@ QWidget *CreateControl(const ControlDesign &design, QWidget &form)
     QWidget *control = nullptr;
     switch (design.kind) {
     case ControlKind::TextBox: {
-        auto *box = new QLineEdit(ToQString(design.text), &form);
+        auto *box = new TextBox(ToQString(design.text), &form);
         box->setMaxLength(std::numeric_limits<int>::max());
         control = box;
         break;
