@@ -3,6 +3,7 @@
 #include "color.h"
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -95,3 +96,18 @@ inline constexpr FormDesign kMixerDesign{
          .text = "Red: 0", .foreground = 0x000000FF, .background = kButtonTextColor, .font = kCaptionFont},
     }},
 };
+
+// Where the named control stands in the design, for the window classes to hand back the
+// controls they made. Evaluated by the compiler: a name the design lacks, or a control of
+// another kind, does not compile.
+consteval std::size_t ControlIndex(std::string_view name, ControlKind kind)
+{
+    for (std::size_t index = 0; index < kMixerDesign.controls.size(); ++index) {
+        if (kMixerDesign.controls[index].name == name) {
+            if (kMixerDesign.controls[index].kind != kind)
+                throw "the design's control of that name is of another kind";
+            return index;
+        }
+    }
+    throw "the design has no control of that name";
+}

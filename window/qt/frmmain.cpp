@@ -13,6 +13,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -91,25 +92,27 @@ frmMain::frmMain(QWidget *parent)
     SetColor(*this, backgroundRole(), kMixerDesign.background);
     setAutoFillBackground(true);
 
+    std::array<QWidget *, kMixerDesign.controls.size()> made{};
     std::vector<std::pair<int, QWidget *>> tabOrder;
-    for (const ControlDesign &design : kMixerDesign.controls) {
-        QWidget *created = CreateControl(design, *this);
-        if (created->focusPolicy() & Qt::TabFocus)
-            tabOrder.emplace_back(design.tabIndex, created);
+    for (std::size_t index = 0; index < made.size(); ++index) {
+        const ControlDesign &design = kMixerDesign.controls[index];
+        made[index] = CreateControl(design, *this);
+        if (made[index]->focusPolicy() & Qt::TabFocus)
+            tabOrder.emplace_back(design.tabIndex, made[index]);
     }
     std::ranges::sort(tabOrder, {}, &std::pair<int, QWidget *>::first);
     for (std::size_t i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
     tabOrder.front().second->setFocus();
 
-    txtColor = control<QLineEdit>("txtColor");
-    cmdExit = control<QPushButton>("cmdExit");
-    HScroll3 = control<HScrollBar>("HScroll3");
-    HScroll2 = control<HScrollBar>("HScroll2");
-    HScroll1 = control<HScrollBar>("HScroll1");
-    lblBlue = control<QLabel>("lblBlue");
-    lblGreen = control<QLabel>("lblGreen");
-    lblRed = control<QLabel>("lblRed");
+    txtColor = static_cast<QLineEdit *>(made[ControlIndex("txtColor", ControlKind::TextBox)]);
+    cmdExit = static_cast<QPushButton *>(made[ControlIndex("cmdExit", ControlKind::PushButton)]);
+    HScroll3 = static_cast<HScrollBar *>(made[ControlIndex("HScroll3", ControlKind::HScrollBar)]);
+    HScroll2 = static_cast<HScrollBar *>(made[ControlIndex("HScroll2", ControlKind::HScrollBar)]);
+    HScroll1 = static_cast<HScrollBar *>(made[ControlIndex("HScroll1", ControlKind::HScrollBar)]);
+    lblBlue = static_cast<QLabel *>(made[ControlIndex("lblBlue", ControlKind::Label)]);
+    lblGreen = static_cast<QLabel *>(made[ControlIndex("lblGreen", ControlKind::Label)]);
+    lblRed = static_cast<QLabel *>(made[ControlIndex("lblRed", ControlKind::Label)]);
 
     connect(HScroll1, &HScrollBar::Change, this, &frmMain::HScroll1_Change);
     connect(HScroll1, &HScrollBar::Scroll, this, &frmMain::HScroll1_Scroll);
@@ -126,13 +129,4 @@ frmMain::frmMain(QWidget *parent)
         setFixedSize(client.size());
     if (!kMixerDesign.showInTaskbar)
         KeepOutOfTaskbar(*this);
-}
-
-template <typename Control>
-Control *frmMain::control(const char *name) const
-{
-    auto *found = findChild<Control *>(QLatin1StringView(name), Qt::FindDirectChildrenOnly);
-    if (!found)
-        qFatal("the design has no control %s of that kind", name);
-    return found;
 }

@@ -26,9 +26,6 @@ private:
     void HScroll3_Change();
     void HScroll3_Scroll();
 
-    template <typename Control>
-    Control *control(const char *name) const;
-
     QLineEdit *txtColor;
     QPushButton *cmdExit;
     HScrollBar *HScroll3;

@@ -1,0 +1,208 @@
+#include "controls.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+struct PlatformControl {
+    ControlKind kind;
+    const wchar_t *className;
+    DWORD style;
+    DWORD exStyle;
+};
+
+// The platform's control for each kind of the design. The labels are opaque and left-aligned,
+// the swatch a sunken single line that scrolls with its text.
+constexpr PlatformControl kPlatformControls[] = {
+    {ControlKind::TextBox, L"EDIT", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE},
+    {ControlKind::PushButton, L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0},
+    {ControlKind::HScrollBar, L"SCROLLBAR", WS_TABSTOP | SBS_HORZ, 0},
+    {ControlKind::Label, L"STATIC", SS_LEFT, 0},
+};
+
+HWND CreateChild(const ControlDesign &design, HWND form, int id, int dpi)
+{
+    const auto *platform = std::find_if(std::begin(kPlatformControls), std::end(kPlatformControls),
+                                        [&design](const PlatformControl &entry) { return entry.kind == design.kind; });
+    const RECT place = TwipsToPixels(design.twips, dpi);
+    const HWND child = CreateWindowExW(platform->exStyle, platform->className, Widen(design.text).c_str(),
+                                       WS_CHILD | WS_VISIBLE | platform->style, place.left, place.top,
+                                       place.right - place.left, place.bottom - place.top, form,
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
+                                       nullptr);
+    if (!child)
+        ThrowLastError("CreateWindowEx");
+    return child;
+}
+
+} // namespace
+
+Control::Control(const ControlDesign &design, HWND form, int id, int dpi)
+    : handle_(CreateChild(design, form, id, dpi))
+    , font_(CreateDesignFont(design.font.value_or(kDialogFont), dpi))
+    , foreground_(design.foreground)
+    , background_(design.background)
+{
+    if (background_)
+        brush_.emplace(*background_);
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+    SetWindowSubclass(handle_, &Control::Subclass, 0, reinterpret_cast<DWORD_PTR>(this));
+}
+
+HBRUSH Control::Paint(HDC dc) const
+{
+    if (foreground_)
+        SetTextColor(dc, ToColorRef(*foreground_));
+    if (!background_)
+        return nullptr;
+    SetBkColor(dc, ToColorRef(*background_));
+    return brush_->get();
+}
+
+void Control::Notify(int)
+{
+}
+
+LRESULT Control::DialogCode(LRESULT platform) const
+{
+    return platform;
+}
+
+void Control::SetBackColor(ColorValue color)
+{
+    background_ = color;
+    brush_.emplace(color);
+    InvalidateRect(handle_, nullptr, TRUE);
+}
+
+LRESULT CALLBACK Control::Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                   DWORD_PTR control)
+{
+    if (message == WM_GETDLGCODE)
+        return reinterpret_cast<const Control *>(control)->DialogCode(DefSubclassProc(window, message, wParam, lParam));
+    if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(window, &Control::Subclass, 0);
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+TextBox::TextBox(const ControlDesign &design, HWND form, int id, int dpi)
+    : Control(design, form, id, dpi)
+{
+    // No length limit: 0 asks for the largest the control can hold.
+    SendMessageW(handle(), EM_SETLIMITTEXT, 0, 0);
+}
+
+void PushButton::Notify(int code)
+{
+    if (code == BN_CLICKED && Click)
+        Click();
+}
+
+LRESULT PushButton::DialogCode(LRESULT platform) const
+{
+    // Typed letters are no access keys while the button has the focus (Alt+X is); and the
+    // focused button is the default one, as in a dialog, so that Enter presses it.
+    platform |= DLGC_WANTCHARS;
+    if ((platform & DLGC_UNDEFPUSHBUTTON) && GetFocus() == handle())
+        platform = (platform & ~DLGC_UNDEFPUSHBUTTON) | DLGC_DEFPUSHBUTTON;
+    return platform;
+}
+
+ScrollBar::ScrollBar(const ControlDesign &design, HWND form, int id, int dpi)
+    : Control(design, form, id, dpi)
+    , range_(*design.scroll)
+{
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_POS;
+    info.nMin = range_.min;
+    info.nMax = range_.max;
+    info.nPos = range_.value;
+    SetScrollInfo(handle(), SB_CTL, &info, TRUE);
+}
+
+ChannelValue ScrollBar::Position() const
+{
+    return static_cast<ChannelValue>(GetScrollPos(handle(), SB_CTL));
+}
+
+void ScrollBar::MoveTo(int position)
+{
+    position = std::clamp(position, range_.min, range_.max);
+    if (position == GetScrollPos(handle(), SB_CTL))
+        return;
+    SetScrollPos(handle(), SB_CTL, position, TRUE);
+    if (Change)
+        Change();
+}
+
+void ScrollBar::Notify(int code)
+{
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_POS | SIF_TRACKPOS;
+    GetScrollInfo(handle(), SB_CTL, &info);
+    switch (code) {
+    case SB_LINELEFT:
+        MoveTo(info.nPos - range_.smallChange);
+        break;
+    case SB_LINERIGHT:
+        MoveTo(info.nPos + range_.smallChange);
+        break;
+    case SB_PAGELEFT:
+        MoveTo(info.nPos - range_.largeChange);
+        break;
+    case SB_PAGERIGHT:
+        MoveTo(info.nPos + range_.largeChange);
+        break;
+    case SB_LEFT:
+        MoveTo(range_.min);
+        break;
+    case SB_RIGHT:
+        MoveTo(range_.max);
+        break;
+    case SB_THUMBTRACK:
+        if (!positionAtPress_)
+            positionAtPress_ = info.nPos;
+        if (info.nTrackPos != info.nPos) {
+            SetScrollPos(handle(), SB_CTL, info.nTrackPos, TRUE);
+            if (Scroll)
+                Scroll();
+        }
+        break;
+    case SB_THUMBPOSITION: {
+        const int atPress = positionAtPress_.value_or(info.nPos);
+        positionAtPress_.reset();
+        SetScrollPos(handle(), SB_CTL, info.nTrackPos, TRUE);
+        if (info.nTrackPos != atPress && Change)
+            Change();
+        break;
+    }
+    default: // SB_ENDSCROLL
+        break;
+    }
+}
+
+LRESULT ScrollBar::DialogCode(LRESULT platform) const
+{
+    // Letters and digits typed on a bar do nothing: they are no access keys here (Alt+X is).
+    return platform | DLGC_WANTCHARS;
+}
+
+std::unique_ptr<Control> CreateControl(const ControlDesign &design, HWND form, int id, int dpi)
+{
+    switch (design.kind) {
+    case ControlKind::TextBox:
+        return std::make_unique<TextBox>(design, form, id, dpi);
+    case ControlKind::PushButton:
+        return std::make_unique<PushButton>(design, form, id, dpi);
+    case ControlKind::HScrollBar:
+        return std::make_unique<ScrollBar>(design, form, id, dpi);
+    case ControlKind::Label:
+        return std::make_unique<Label>(design, form, id, dpi);
+    }
+    return nullptr;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "color.h"
+#include "design.h"
+#include "toolkit.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The window's controls on the platform's own: an EDIT for the swatch, a BUTTON, SCROLLBARs
+// and STATICs. Each keeps the colours and font the design gives it; the form paints them in
+// those colours when the control asks (WM_CTLCOLOR...) and hands each its notifications.
+class Control
+{
+public:
+    Control(const ControlDesign &design, HWND form, int id, int dpi);
+    Control(const Control &) = delete;
+    Control &operator=(const Control &) = delete;
+    virtual ~Control() = default;
+
+    HWND handle() const { return handle_; }
+    // Sets the colours of the control's device context; the brush to paint its background
+    // with, or null for the platform's own.
+    HBRUSH Paint(HDC dc) const;
+    // A WM_COMMAND or WM_HSCROLL notification from the control; most controls ignore them.
+    virtual void Notify(int code);
+    // The answer to WM_GETDLGCODE: what the dialog manager leaves the control.
+    virtual LRESULT DialogCode(LRESULT platform) const;
+
+protected:
+    void SetBackColor(ColorValue color);
+
+private:
+    static LRESULT CALLBACK Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                     DWORD_PTR control);
+
+    HWND handle_;
+    Font font_;
+    std::optional<ColorValue> foreground_;
+    std::optional<ColorValue> background_;
+    std::optional<ColorBrush> brush_;
+};
+
+class TextBox : public Control
+{
+public:
+    TextBox(const ControlDesign &design, HWND form, int id, int dpi);
+    using Control::SetBackColor;
+};
+
+class Label : public Control
+{
+public:
+    using Control::Control;
+};
+
+// Raises Click when pressed: by the mouse, Space, Enter while it has the focus, or its access key.
+class PushButton : public Control
+{
+public:
+    using Control::Control;
+    void Notify(int code) override;
+    LRESULT DialogCode(LRESULT platform) const override;
+
+    std::function<void()> Click;
+};
+
+// The platform's scroll bar leaves moving to its owner: this one moves itself within its range
+// and raises the design's two notifications, Change once the position has changed (arrow,
+// track, key, or the release of a dragged thumb) and Scroll while the thumb is dragged, with
+// the position already at the thumb.
+class ScrollBar : public Control
+{
+public:
+    ScrollBar(const ControlDesign &design, HWND form, int id, int dpi);
+    ChannelValue Position() const;
+    void Notify(int code) override;
+    LRESULT DialogCode(LRESULT platform) const override;
+
+    std::function<void()> Change;
+    std::function<void()> Scroll;
+
+private:
+    void MoveTo(int position);
+
+    ScrollDesign range_;
+    std::optional<int> positionAtPress_; // while the thumb is dragged
+};
+
+// Makes the control of the design's kind.
+std::unique_ptr<Control> CreateControl(const ControlDesign &design, HWND form, int id, int dpi);

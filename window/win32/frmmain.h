@@ -1,0 +1,57 @@
+#pragma once
+
+#include "controls.h"
+#include "toolkit.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <vector>
+
+// The mixer window. It is built from its design; every bar's notification ends in DoColor,
+// which shows the mixed colour in the swatch and each channel's value in its caption.
+// Each control's id is kFirstControlId plus its place in the design.
+class frmMain : public Form
+{
+public:
+    static constexpr int kFirstControlId = 100;
+
+    // Makes the window and its controls, hidden; fails with std::system_error.
+    frmMain();
+    ~frmMain() override;
+
+    // Shows the window and gives the focus to the first control in tab order.
+    void Show();
+
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void DoColor();
+    void cmdExit_Click();
+    void HScroll1_Change();
+    void HScroll1_Scroll();
+    void HScroll2_Change();
+    void HScroll2_Scroll();
+    void HScroll3_Change();
+    void HScroll3_Scroll();
+
+    Control *controlOf(HWND child) const;
+    // Moves the focus as the dialog manager's Tab does; a text box gets its text selected.
+    void FocusNext(bool previous);
+
+    // Owns the window: a window with an owner gets no taskbar button.
+    HWND owner_ = nullptr;
+    ColorBrush background_;
+    std::vector<std::unique_ptr<Control>> controls_; // in the design's creation order
+    HWND firstInTabOrder_ = nullptr;
+
+    TextBox *txtColor;
+    PushButton *cmdExit;
+    ScrollBar *HScroll3;
+    ScrollBar *HScroll2;
+    ScrollBar *HScroll1;
+    Label *lblBlue;
+    Label *lblGreen;
+    Label *lblRed;
+};
