@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -269,11 +270,12 @@ std::vector<std::string> Words(const std::string &line)
     return words;
 }
 
-// One run of a program under test; it is stopped when this ends, pass or fail.
+// One run of a program under test; it is stopped when this ends, pass or fail. With `quiet`
+// what it prints is dropped.
 class Program
 {
 public:
-    explicit Program(const std::string &commandLine)
+    explicit Program(const std::string &commandLine, bool quiet = false)
     {
         std::vector<std::string> words = Words(commandLine);
         std::vector<char *> argv;
@@ -283,6 +285,11 @@ public:
         started = Clock::now();
         pid = fork();
         if (pid == 0) {
+            if (quiet) {
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, STDOUT_FILENO);
+                dup2(null, STDERR_FILENO);
+            }
             execvp(argv[0], argv.data());
             _exit(127);
         }
@@ -408,7 +415,7 @@ struct Peer {
     std::string file; // for its picture
     std::string command;
     bool hasSwatch; // the floor has no code, so its swatch never changes
-    bool tabsToRedBar; // Tab in the swatch gives the red bar the focus
+    bool takesPaste; // measured with the mebibyte in its swatch
     Image reference;  // what its window shows once started and left alone
     Rect client;      // where that window was
 };
@@ -584,7 +591,7 @@ void Click(Display &display, const Rect &client, int x, int y)
 
 // The focus in the swatch, idle; then the clipboard's mebibyte pasted there, idle again; then,
 // back on the red bar, its keys timed with the text in the swatch.
-void Paste(Display &display, xcb_window_t window, const Peer &peer, const Program &program, Session &session)
+void Paste(Display &display, xcb_window_t window, const Program &program, Session &session)
 {
     display.Key(kKeyEnd);
     Await("the swatch to turn red", 5s, kPatchPause, [&]() -> std::optional<bool> {
@@ -602,8 +609,7 @@ void Paste(Display &display, xcb_window_t window, const Peer &peer, const Progra
         return std::nullopt;
     });
     session.idlePastedMs = IdleCpuMs(program);
-    if (!peer.tabsToRedBar)
-        return;
+    // The swatch is last in the tab order.
     display.Key(kKeyTab);
     std::this_thread::sleep_for(100ms);
     const std::vector<double> times = Responses(display, window, 255, kPressesAfterPaste, kAboveText);
@@ -666,8 +672,8 @@ Session Run(Display &display, const Peer &peer, bool full, bool paste)
     // frame, the swatch would change now.
     session.dragShowsLast = thumbMoved && (!peer.hasSwatch || (duringDrag == afterRelease && !duringDrag.empty()
                                                                 && duringDrag.front() != Rgb(0, 0, 0)));
-    if (paste && peer.hasSwatch)
-        Paste(display, window, peer, program, session);
+    if (paste && peer.takesPaste)
+        Paste(display, window, program, session);
     return session;
 }
 
@@ -711,7 +717,7 @@ void PrintTable(const std::vector<Peer> &peers, const std::vector<std::vector<Se
 {
     const auto any = [](const Peer &) { return true; };
     const auto withSwatch = [](const Peer &peer) { return peer.hasSwatch; };
-    const auto mixerOnly = [](const Peer &peer) { return peer.tabsToRedBar; };
+    const auto takesPaste = [](const Peer &peer) { return peer.takesPaste; };
     const std::vector<Figure> figures = {
         {"start-up to first frame, ms", [](const Session &s) { return s.startMs; }, any, Runs::Starts,
          "<= 1.05 x floor, < Tk"},
@@ -725,13 +731,13 @@ void PrintTable(const std::vector<Peer> &peers, const std::vector<std::vector<Se
          Runs::Full, ""},
         {"peak RSS growth, last 10000, KiB", [](const Session &s) { return s.peakAfterUpdatesKiB - s.peakWarmKiB; },
          any, Runs::Full, "0"},
-        {"idle CPU, empty swatch focused, ms/10 s", [](const Session &s) { return s.idleEmptyMs; }, withSwatch,
+        {"idle CPU in 10 s, empty swatch, ms", [](const Session &s) { return s.idleEmptyMs; }, takesPaste,
          Runs::Paste, "< 100"},
-        {"idle CPU, 1 MiB in swatch, ms/10 s", [](const Session &s) { return s.idlePastedMs; }, withSwatch,
+        {"idle CPU in 10 s, 1 MiB swatch, ms", [](const Session &s) { return s.idlePastedMs; }, takesPaste,
          Runs::Paste, "< 100"},
-        {"response after 1 MiB paste, median, ms", [](const Session &s) { return s.pastedMedianMs; }, mixerOnly,
+        {"response median, 1 MiB in swatch, ms", [](const Session &s) { return s.pastedMedianMs; }, takesPaste,
          Runs::Paste, "< 5"},
-        {"response after 1 MiB paste, p99, ms", [](const Session &s) { return s.pastedP99Ms; }, mixerOnly,
+        {"response p99, 1 MiB in swatch, ms", [](const Session &s) { return s.pastedP99Ms; }, takesPaste,
          Runs::Paste, "< 16.7"},
     };
     PrintRow("figure (median [IQR])", {peers[0].name, peers[1].name, peers[2].name}, "vs floor", "vs Tk", "goal");
@@ -766,8 +772,8 @@ void PrintTable(const std::vector<Peer> &peers, const std::vector<std::vector<Se
     std::printf("start-ups: %d runs each; other figures: %d runs each (%d key presses timed per run, %d motions "
                 "at %lld Hz per drag); memory grows while the first %d updates draw every caption once, so growth "
                 "is taken over the %d after them; paste: %d runs each (%d KiB from the clipboard, idle CPU over "
-                "%lld s, %d key presses timed after it; the floor's swatch shows no colour, and only the mixer "
-                "tabs from its swatch to the red bar)\n",
+                "%lld s, %d key presses timed after it), the mixer only: the floor's swatch shows black text on "
+                "black, and Tk's entry showed no pasted text within a minute in a trial\n",
                 starts, full, 2 * kBarSweep, kDragMotions, 1000LL / kDragPace.count(), 2 * kBarSweep, kUpdates,
                 pastes, kPasteBytes / 1024, static_cast<long long>(kIdle.count()), 2 * kPressesAfterPaste);
 }
@@ -820,7 +826,8 @@ int Bench(int argc, char **argv)
             text += "Color Configure mixes 0123456789 ";
         std::ofstream(clipFile, std::ios::binary) << text.substr(0, std::size_t(kPasteBytes));
     }
-    const Program clipboard(std::string("xclip -selection clipboard -quiet -i ") + clipFile);
+    // -quiet keeps it in the foreground, where it is stopped with the probe.
+    const Program clipboard(std::string("xclip -selection clipboard -quiet -i ") + clipFile, true);
     for (Peer &peer : peers) {
         TakeReference(display, peer);
         AwaitNoWindow(display);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyCombination>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <array>
@@ -22,6 +23,7 @@ private slots:
     void init();
     void asQLineEdit_data();
     void asQLineEdit();
+    void caretBlinks();
 };
 
 namespace {
@@ -116,6 +118,22 @@ void tst_TextBox::asQLineEdit()
     for (QLineEdit *edit : boxes)
         QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(150, 16));
     QCOMPARE(box.cursorPosition(), reference.cursorPosition());
+}
+
+// The box blinks its caret itself, off and on again, with the text scrolled.
+void tst_TextBox::caretBlinks()
+{
+    QApplication::setCursorFlashTime(200);
+    const auto steady = qScopeGuard([] { QApplication::setCursorFlashTime(0); });
+    QWidget window;
+    TextBox box(Repeated(QStringLiteral("Color Configure mixes 0123456789 "), 3000), &window);
+    box.setGeometry(0, 0, 297, 33);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    box.setFocus();
+    const QImage on = box.grab().toImage();
+    QTRY_VERIFY(box.grab().toImage() != on);
+    QTRY_COMPARE(box.grab().toImage(), on);
 }
 
 QTEST_MAIN(tst_TextBox)

@@ -3,9 +3,12 @@
 
 #include "textbox.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleHints>
 #include <QStyleOptionFrame>
+#include <QTimerEvent>
 #include <QtWidgets/private/qlineedit_p.h>
 #include <QtWidgets/private/qwidgetlinecontrol_p.h>
 
@@ -27,6 +30,48 @@ QLineEditPrivate &Private(QLineEdit &box)
 }
 
 } // namespace
+
+TextBox::TextBox(const QString &text, QWidget *parent)
+    : QLineEdit(text, parent)
+{
+    connect(this, &QLineEdit::cursorPositionChanged, this, &TextBox::restartBlinking);
+    connect(this, &QLineEdit::textChanged, this, &TextBox::restartBlinking);
+}
+
+void TextBox::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    Private(*this).control->setBlinkingCursorEnabled(false);
+    restartBlinking();
+}
+
+void TextBox::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    blinking.stop();
+    caretOn = true;
+}
+
+void TextBox::restartBlinking()
+{
+    caretOn = true;
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    if (hasFocus() && !isReadOnly() && flashTime >= 2)
+        blinking.start(flashTime / 2, this);
+    else
+        blinking.stop();
+    update(caret);
+}
+
+void TextBox::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != blinking.timerId()) {
+        QLineEdit::timerEvent(event);
+        return;
+    }
+    caretOn = !caretOn;
+    update(caret);
+}
 
 void TextBox::layOutShown(const State &state, int lineWidth)
 {
@@ -151,6 +196,10 @@ void TextBox::paintEvent(QPaintEvent *event)
 
     const int cursorWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, &panel, this);
     control.setCursorWidth(cursorWidth);
-    if (d.cursorVisible && !control.isReadOnly() && control.inputMask().isEmpty() && control.cursorBlinkStatus())
+    const QTextLine part = shown.lineAt(0);
+    caret = QRectF(at.x() + part.cursorToX(state.cursor - shownFrom), at.y() + part.y(), cursorWidth, part.height())
+                .toAlignedRect()
+                .adjusted(-1, 0, 1, 1);
+    if (d.cursorVisible && !control.isReadOnly() && control.inputMask().isEmpty() && caretOn)
         shown.drawCursor(&painter, at, state.cursor - shownFrom, cursorWidth);
 }

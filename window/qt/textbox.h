@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <QBasicTimer>
 #include <QFont>
 #include <QLineEdit>
 #include <QRect>
@@ -13,19 +14,23 @@
 // measures the ink of its whole text and draws every glyph of its line on each paint, the
 // caret's blinking and a new background colour included: most of a second for a pasted
 // mebibyte. This one draws only the part that shows, laid out anew only when the text, the caret,
-// the selection or the box's geometry changed. Its scroll offset and caret are QLineEdit's own,
-// reached through Qt's private API, because the mouse, the caret's blinking and the input method
-// go by them; all else (editing, selection, undo, the clipboard, the context menu, what a screen
+// the selection or the box's geometry changed, and blinks its caret itself, since QLineEdit
+// finds the caret on the whole line at every blink. Its scroll offset and caret position are
+// QLineEdit's own, reached through Qt's private API, because the mouse and the input method go
+// by them; all else (editing, selection, undo, the clipboard, the context menu, what a screen
 // reader reads) is QLineEdit's. The program must therefore run on the Qt it was built against.
 class TextBox : public QLineEdit
 {
     Q_OBJECT
 
 public:
-    using QLineEdit::QLineEdit;
+    explicit TextBox(const QString &text, QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
     // What the shown part depends on; the text is implicitly shared, so comparing it is cheap
@@ -43,6 +48,8 @@ private:
     };
 
     void layOutShown(const State &state, int lineWidth);
+    // Shows the caret and blinks it from now on, as QLineEdit does after a key.
+    void restartBlinking();
 
     State laidOut;
     QTextLayout shown;  // the shown part of the text, a few characters more on either side
@@ -50,4 +57,7 @@ private:
     qreal shownX = 0;   // where it starts on the whole line
     qreal shownAscent = 0;
     int inkHeight = 0;
+    QBasicTimer blinking;
+    bool caretOn = true;
+    QRect caret; // where it was drawn last
 };
