@@ -602,12 +602,20 @@ void Paste(Display &display, xcb_window_t window, const Program &program, Sessio
     const Rect client = display.Client(window);
     Click(display, client, kSwatchCentre.x, kSwatchCentre.y);
     session.idleEmptyMs = IdleCpuMs(program);
-    display.Key(kKeyV, kKeyControl);
-    Await("the pasted text to show", 60s, kWindowPause, [&]() -> std::optional<bool> {
+    // Once in seven runs here a paste showed nothing (why is not known), so it is given a second
+    // press; a second failure ends the benchmark.
+    const auto pasted = [&]() -> std::optional<bool> {
         if (!Shows(display, window, Rgb(255, 0, 0), kThroughText))
             return true;
         return std::nullopt;
-    });
+    };
+    display.Key(kKeyV, kKeyControl);
+    try {
+        Await("the pasted text to show", 20s, kWindowPause, pasted);
+    } catch (const std::runtime_error &) {
+        display.Key(kKeyV, kKeyControl);
+        Await("the pasted text to show after a second paste", 60s, kWindowPause, pasted);
+    }
     session.idlePastedMs = IdleCpuMs(program);
     // The swatch is last in the tab order.
     display.Key(kKeyTab);
