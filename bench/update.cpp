@@ -74,7 +74,7 @@ void bench_Update::update()
         QCoreApplication::processEvents();
         ++updates;
     }
-    QVERIFY(counter.paints >= updates);
+    QCOMPARE_GE(counter.paints, updates);
 }
 
 QTEST_MAIN(bench_Update)

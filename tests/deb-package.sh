@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Makes the Debian package and checks it as a system that installs it would see it: its
-# version and dependencies, its files unpacked into a throw-away root, and that the unpacked
-# program opens its window, which the desktop entry then finds by its class, without an icon
-# of its own.
+# Makes the Debian package and checks it as a system that installs it would see it: lintian's
+# verdict, its version and dependencies, its files unpacked into a throw-away root, and that
+# the unpacked program opens its window, which the desktop entry then finds by its class,
+# without an icon of its own.
 # usage: deb-package.sh CPACK BUILD-DIR APP-ID VERSION
 set -euo pipefail
 cpack=$1 build=$2 id=$3 version=$4
@@ -36,6 +36,12 @@ packages=("$work"/*.deb)
 [ ${#packages[@]} -eq 1 ] || fail "cpack made ${#packages[@]} packages"
 deb=${packages[0]}
 
+# Judged as Debian judges a package: any error or warning fails. Info and pedantic tags are
+# printed as advice.
+if ! lintian --fail-on error,warning --display-info --pedantic "$deb" >"$work/lintian.log" 2>&1; then
+    fail "lintian: $(cat "$work/lintian.log")"
+fi
+
 [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb --field "$deb" Version)"
 depends=$(dpkg-deb --field "$deb" Depends)
 names=$(sed -E 's/ \([^)]*\)//g; s/, /\n/g' <<<"$depends")
@@ -47,11 +53,18 @@ root=$work/root
 dpkg-deb --extract "$deb" "$root"
 entry=$root/usr/share/applications/$id.desktop
 [ -s "$entry" ] || fail "no desktop entry /usr/share/applications/$id.desktop"
-[ -s "$root/usr/share/metainfo/$id.metainfo.xml" ] || fail "no metainfo /usr/share/metainfo/$id.metainfo.xml"
+metainfo=$root/usr/share/metainfo/$id.metainfo.xml
+[ -s "$metainfo" ] || fail "no metainfo /usr/share/metainfo/$id.metainfo.xml"
+grep -qF '<project_license>MIT</project_license>' "$metainfo" || fail "the metainfo names no MIT licence"
+grep -qF "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
 key() { sed -n "s/^$1=//p" "$entry"; }
 program=$root/usr/bin/$(key Exec)
 [ -x "$program" ] || fail "the entry's Exec is not in /usr/bin: $(key Exec)"
 [ "$(key Icon)" = "$id" ] || fail "the entry's icon is $(key Icon)"
+doc=$root/usr/share/doc/$(dpkg-deb --field "$deb" Package)
+grep -qx 'License: Expat' "$doc/copyright" || fail "the copyright file names no Expat (MIT) licence"
+zgrep -q "($version)" "$doc/changelog.gz" || fail "the changelog has no entry for $version"
+zgrep -q '^\.SH NAME' "$root/usr/share/man/man1/$(key Exec).1.gz" || fail "no manual page $(key Exec)(1)"
 for size in 16x16 32x32 48x48; do
     [ -s "$root/usr/share/icons/hicolor/$size/apps/$id.png" ] || fail "no $size icon"
 done
@@ -60,7 +73,8 @@ done
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
 started+=($!)
 await grep -q . "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(head -n 1 "$work/display")
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR=$work/runtime
 # As installed: its icons are in the theme that the desktop looks in.
@@ -69,7 +83,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 "$program" 2>"$work/program.log" &
 pid=$!
-started+=($pid)
+started+=("$pid")
 window() {
     kill -0 "$pid" 2>/dev/null || fail "the installed program ended at start: $(cat "$work/program.log")"
     xwininfo -name "Color Configure" >/dev/null 2>&1
@@ -79,4 +93,6 @@ wm_class=$(xprop -name "Color Configure" WM_CLASS)
 [[ $wm_class == *", \"$(key StartupWMClass)\"" ]] || fail "the entry's StartupWMClass does not match $wm_class"
 # The desktop shows the entry's icon; the window itself has none.
 xprop -name "Color Configure" _NET_WM_ICON | grep -q 'not found' || fail "the window has an icon of its own"
-echo "$(basename "$deb") holds the program, its entry, icons and metainfo; the program opens its window"
+echo "$(basename "$deb") passes lintian and holds the program, its entry, icons, metainfo, copyright,"
+echo "changelog and manual page; the program opens its window. lintian said:"
+cat "$work/lintian.log"

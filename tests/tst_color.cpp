@@ -26,6 +26,8 @@ void tst_Color::mixAndCaptions_data()
     QTest::addColumn<QString>("greenCaption");
     QTest::addColumn<QString>("blueCaption");
 
+    // One case to a row; clang-format would break between the captions.
+    // clang-format off
     QTest::newRow("black, the opening captions") << 0 << 0 << 0 << 0x00000000u << "Red: 0" << "Green: 0" << "Blue: 0";
     QTest::newRow("white") << 255 << 255 << 255 << 0x00FFFFFFu << "Red: 255" << "Green: 255" << "Blue: 255";
     QTest::newRow("pure red sits in the low byte") << 255 << 0 << 0 << 0x000000FFu << "Red: 255" << "Green: 0"
@@ -40,6 +42,7 @@ void tst_Color::mixAndCaptions_data()
                                           << "Blue: 200";
     QTest::newRow("one below the top of each channel") << 254 << 254 << 254 << 0x00FEFEFEu << "Red: 254"
                                                        << "Green: 254" << "Blue: 254";
+    // clang-format on
 }
 
 void tst_Color::mixAndCaptions()

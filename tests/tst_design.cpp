@@ -220,7 +220,7 @@ void tst_Design::captionsFit()
     QFETCH(QString, prefix);
     auto *label = window.control<QLabel>(name);
     const QFontMetrics metrics(label->font());
-    QVERIFY(metrics.height() <= label->contentsRect().height());
+    QCOMPARE_LE(metrics.height(), label->contentsRect().height());
     for (int value = 0; value <= 255; ++value) {
         const QString caption = prefix + QString::number(value);
         QVERIFY2(metrics.boundingRect(caption).width() <= label->contentsRect().width(), qPrintable(caption));

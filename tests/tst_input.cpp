@@ -3,6 +3,7 @@
 #include "hscrollbar.h"
 #include "mixerwindow.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +42,7 @@ private slots:
     void drag();
     void everyCaptionIsRewritten();
     void typingIntoTheSwatch();
+    void swatchDescription();
     void exits_data();
     void exits();
 
@@ -232,7 +234,7 @@ void tst_Input::wheel()
     const QPoint at = partOf(bar(2), QStyle::SC_ScrollBarGroove);
     QWheelEvent turn(at, bar(2)->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
     QApplication::sendEvent(bar(2), &turn);
-    QVERIFY(bar(2)->value() > 0);
+    QCOMPARE_GT(bar(2)->value(), 0);
     QCOMPARE(change.count(), 1);
     VERIFY_SHOWN(0, bar(2)->value(), 0);
 }
@@ -297,12 +299,45 @@ void tst_Input::typingIntoTheSwatch()
     VERIFY_SHOWN(255, 0, 255);
 }
 
+// A screen reader hears the colour the swatch shows, before any mixing too, while its text
+// and editing stay those of a text box.
+void tst_Input::swatchDescription()
+{
+    auto *swatch = window.control<QLineEdit>(QStringLiteral("txtColor"));
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(swatch);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::EditableText);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Mixed color"));
+    QCOMPARE(accessible->text(QAccessible::Description), QStringLiteral("red 32, green 64, blue 96"));
+
+    moveTo(1, 10);
+    moveTo(2, 128);
+    moveTo(3, 200);
+    QCOMPARE(accessible->text(QAccessible::Description), QStringLiteral("red 10, green 128, blue 200"));
+
+    swatch->setFocus();
+    QTest::keyClicks(swatch, QStringLiteral("abc"));
+    QAccessibleTextInterface *text = accessible->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->characterCount(), 3);
+    QCOMPARE(text->text(0, 3), QStringLiteral("abc"));
+    QCOMPARE(text->cursorPosition(), 3);
+    QAccessibleEditableTextInterface *editable = accessible->editableTextInterface();
+    QVERIFY(editable);
+    editable->replaceText(1, 2, QStringLiteral("xy"));
+    QCOMPARE(swatch->text(), QStringLiteral("axyc"));
+    QCOMPARE(accessible->text(QAccessible::Description), QStringLiteral("red 10, green 128, blue 200"));
+}
+
 void tst_Input::exits_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("click on Exit") << "click";
     QTest::newRow("Alt+X") << "alt+x";
     QTest::newRow("close box") << "close";
+    QTest::newRow("Alt+Shift+X") << "alt+shift+x";
+    QTest::newRow("Return on the focused Exit") << "return";
+    QTest::newRow("the keypad's Enter on the focused Exit") << "enter";
 }
 
 // Each way out leaves the event loop with status 0, and no procedure runs after Exit.
@@ -314,7 +349,16 @@ void tst_Input::exits()
             QTest::mouseClick(window.control(QStringLiteral("cmdExit")), Qt::LeftButton);
         else if (how == QLatin1StringView("alt+x"))
             QTest::keyClick(window.form.get(), Qt::Key_X, Qt::AltModifier);
-        else
+        else if (how == QLatin1StringView("alt+shift+x"))
+            QTest::keyClick(window.form.get(), Qt::Key_X, Qt::AltModifier | Qt::ShiftModifier);
+        else if (how == QLatin1StringView("return") || how == QLatin1StringView("enter")) {
+            QWidget *exit = window.control(QStringLiteral("cmdExit"));
+            exit->setFocus();
+            if (how == QLatin1StringView("return"))
+                QTest::keyClick(exit, Qt::Key_Return);
+            else
+                QTest::keyClick(exit, Qt::Key_Enter, Qt::KeypadModifier);
+        } else
             window.form->close();
     });
     QTimer::singleShot(5000, window.form.get(), [] { QCoreApplication::exit(99); });

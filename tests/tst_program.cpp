@@ -51,7 +51,7 @@ void tst_Program::noDisplay()
         QFAIL("the program did not end without a display");
     }
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QVERIFY(program.exitCode() != 0);
+    QCOMPARE_NE(program.exitCode(), 0);
     const QList<QByteArray> lines = program.readAllStandardError().trimmed().split('\n');
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.front().contains("display"), lines.front().constData());

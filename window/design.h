@@ -77,6 +77,8 @@ inline constexpr FormDesign kMixerDesign{
     .minButton = false,
     .maxButton = false,
     .showInTaskbar = false,
+    // Each control in two lines, as its row of the design reads.
+    // clang-format off
     .controls = {{
         {.kind = ControlKind::TextBox, .name = "txtColor", .twips = {1680, 1200, 4455, 495}, .tabIndex = 7,
          .background = kWindowTextColor, .accessibleName = "Mixed color"},
@@ -95,6 +97,7 @@ inline constexpr FormDesign kMixerDesign{
         {.kind = ControlKind::Label, .name = "lblRed", .twips = {120, 120, 1335, 255}, .tabIndex = 3,
          .text = "Red: 0", .foreground = 0x000000FF, .background = kButtonTextColor, .font = kCaptionFont},
     }},
+    // clang-format on
 };
 
 // Where the named control stands in the design, for the window classes to hand back the

@@ -78,6 +78,11 @@ QString ScreenReader::name(const Accessible &object) const
     return get(object, kAccessibleInterface, QStringLiteral("Name")).toString();
 }
 
+QString ScreenReader::description(const Accessible &object) const
+{
+    return get(object, kAccessibleInterface, QStringLiteral("Description")).toString();
+}
+
 QString ScreenReader::roleName(const Accessible &object) const
 {
     return FirstArgument(Call(bus_, object, kAccessibleInterface, QStringLiteral("GetRoleName"))).toString();

@@ -25,6 +25,7 @@ public:
     Accessible application(qint64 pid) const;
     QList<Accessible> children(const Accessible &object) const;
     QString name(const Accessible &object) const;
+    QString description(const Accessible &object) const;
     QString roleName(const Accessible &object) const;
     double value(const Accessible &object) const;
     QString text(const Accessible &object) const;

@@ -63,7 +63,7 @@ bool Mixer::open()
         return fail(session_.failure());
     reader_ = ScreenReader(session_.accessibilityBus());
     const auto controlCount = qsizetype(kMixerDesign.controls.size());
-    const bool seen = WaitFor(
+    const bool seen = QTest::qWaitFor(
         [this, controlCount] {
             const Accessible application = reader_.application(session_.program().processId());
             const QList<Accessible> windows = application.isNull() ? QList<Accessible>{} : reader_.children(application);
@@ -80,6 +80,12 @@ bool Mixer::open()
 Accessible Mixer::control(std::string_view name) const
 {
     return controls_.value(std::distance(std::begin(kMixerDesign.controls), FindControl(name)));
+}
+
+QString Mixer::focusedControl() const
+{
+    const qsizetype index = controls_.indexOf(reader_.focused(window_));
+    return index < 0 ? QStringLiteral("none") : ToQString(kMixerDesign.controls[std::size_t(index)].name);
 }
 
 QRect Mixer::place(std::string_view name) const
@@ -118,36 +124,51 @@ QImage Mixer::swatchInterior() const
     return session_.grab(swatch.adjusted(frame, frame, -frame, -frame));
 }
 
+QString Mixer::swatchMismatch(QColor color, int fromColumn, int rows) const
+{
+    const QImage interior = swatchInterior();
+    return FirstMismatch(
+        interior.copy(fromColumn, 0, interior.width() - fromColumn, rows > 0 ? rows : interior.height()), color);
+}
+
+bool Mixer::waitForSwatch(QColor color, int fromColumn, int rows, int timeoutMs)
+{
+    QString mismatch;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            mismatch = swatchMismatch(color, fromColumn, rows);
+            return mismatch.isEmpty();
+        },
+        timeoutMs);
+    return shown || fail(QStringLiteral("the swatch shows %1, not %2").arg(mismatch, color.name()));
+}
+
+// The interior's first row lies above the line of text.
 bool Mixer::swatchBackgroundIs(QColor color) const
 {
-    // The interior's first row lies above the line of text.
-    const QImage interior = swatchInterior();
-    return FirstMismatch(interior.copy(0, 0, interior.width(), 1), color).isEmpty();
+    return swatchMismatch(color, 0, 1).isEmpty();
+}
+
+bool Mixer::swatchBackgroundShows(QColor color, int timeoutMs)
+{
+    return waitForSwatch(color, 0, 1, timeoutMs);
 }
 
 bool Mixer::swatchShows(QColor color, int fromColumn)
 {
-    QString mismatch;
-    const bool shown = WaitFor(
-        [&] {
-            const QImage interior = swatchInterior();
-            mismatch = FirstMismatch(interior.copy(fromColumn, 0, interior.width() - fromColumn, interior.height()), color);
-            return mismatch.isEmpty();
-        },
-        kShowTimeoutMs);
-    return shown || fail(QStringLiteral("the swatch shows %1, not %2").arg(mismatch, color.name()));
+    return waitForSwatch(color, fromColumn, 0, kShowTimeoutMs);
 }
 
 bool Mixer::moveWithKeys(std::string_view bar, int value)
 {
     const Accessible target = control(bar);
     Accessible focused;
-    if (!WaitFor([&] { return !(focused = reader_.focused(window_)).isNull(); }, kShowTimeoutMs))
+    if (!QTest::qWaitFor([&] { return !(focused = reader_.focused(window_)).isNull(); }, kShowTimeoutMs))
         return fail(QStringLiteral("no control has the focus"));
     for (std::size_t tab = 0; focused != target; ++tab) {
         const Accessible left = focused;
         session_.tapKey(XK_Tab);
-        const bool moved = WaitFor(
+        const bool moved = QTest::qWaitFor(
             [&] { return !(focused = reader_.focused(window_)).isNull() && focused != left; }, kShowTimeoutMs);
         if (!moved || tab == kMixerDesign.controls.size())
             return fail(QStringLiteral("Tab does not reach ") + ToQString(bar));
@@ -160,7 +181,7 @@ bool Mixer::moveWithKeys(std::string_view bar, int value)
         session_.tapKey(fromTop ? XK_Prior : XK_Next);
     for (int step = 0; step < distance % scroll.largeChange; ++step)
         session_.tapKey(fromTop ? XK_Left : XK_Right);
-    const bool moved = WaitFor([&] { return qRound(reader_.value(target)) == value; }, kShowTimeoutMs);
+    const bool moved = QTest::qWaitFor([&] { return qRound(reader_.value(target)) == value; }, kShowTimeoutMs);
     return moved || fail(QStringLiteral("the bar reads %1, not %2").arg(reader_.value(target)).arg(value));
 }
 
@@ -174,7 +195,7 @@ bool Mixer::reads(int red, int green, int blue)
     const int values[] = {red, green, blue};
     QStringList expected;
     QStringList read;
-    const bool readBack = WaitFor(
+    const bool readBack = QTest::qWaitFor(
         [&] {
             expected.clear();
             read.clear();

@@ -42,6 +42,9 @@ public:
 
     Accessible window() const { return window_; }
     Accessible control(std::string_view name) const;
+    // The design name of the control that the screen reader sees focused; "none" when no
+    // control has the focus.
+    QString focusedControl() const;
     // Where the control is on the screen: where the design puts it in the window's client area.
     QRect place(std::string_view name) const;
     // Where the style draws a part of the bar at its present value, on the screen. The program
@@ -61,11 +64,17 @@ public:
     // Whether the swatch's background shows this colour now, read where no text, selection or
     // caret can cover it.
     bool swatchBackgroundIs(QColor color) const;
+    // Waits until the swatch's background, read so, shows this colour.
+    [[nodiscard]] bool swatchBackgroundShows(QColor color, int timeoutMs);
     // Waits until every pixel inside the swatch's frame, from the given column on, has this colour.
     [[nodiscard]] bool swatchShows(QColor color, int fromColumn = 0);
 
 private:
     bool fail(const QString &reason);
+    // The first pixel of the swatch's interior, from the column on and in its first rows (all
+    // with 0), that does not have the colour; empty when all have it.
+    QString swatchMismatch(QColor color, int fromColumn, int rows) const;
+    bool waitForSwatch(QColor color, int fromColumn, int rows, int timeoutMs);
 
     Session session_;
     ScreenReader reader_;

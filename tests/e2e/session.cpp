@@ -37,7 +37,7 @@ QString Text(const char *text)
 QString FirstLine(QProcess &process, int timeoutMs)
 {
     QByteArray out;
-    const bool ready = WaitFor(
+    const bool ready = QTest::qWaitFor(
         [&] {
             out += process.readAllStandardOutput();
             return out.contains('\n') || process.state() == QProcess::NotRunning;
@@ -212,7 +212,7 @@ bool Session::startWindowManager()
     const QString manager =
         options_.windowManager == WindowManager::Openbox ? QStringLiteral("openbox") : QStringLiteral("icewm");
     launch(manager, manager, {}, environment());
-    const bool managing = WaitFor(
+    const bool managing = QTest::qWaitFor(
         [this] {
             const QList<quint32> check = property32(root_, "_NET_SUPPORTING_WM_CHECK");
             return !check.isEmpty() && property32(check.front(), "_NET_SUPPORTING_WM_CHECK") == check;
@@ -235,11 +235,11 @@ bool Session::startWindowManager()
     xcb_map_window(connection_, probe);
     xcb_flush(connection_);
     const bool focusing =
-        WaitFor([&] { return property32(root_, "_NET_ACTIVE_WINDOW") == QList<quint32>{probe}; }, kStartTimeoutMs);
+        QTest::qWaitFor([&] { return property32(root_, "_NET_ACTIVE_WINDOW") == QList<quint32>{probe}; }, kStartTimeoutMs);
     xcb_destroy_window(connection_, probe);
     xcb_flush(connection_);
     const bool released =
-        WaitFor([&] { return property32(root_, "_NET_ACTIVE_WINDOW") != QList<quint32>{probe}; }, kStartTimeoutMs);
+        QTest::qWaitFor([&] { return property32(root_, "_NET_ACTIVE_WINDOW") != QList<quint32>{probe}; }, kStartTimeoutMs);
     return (focusing && released) || fail(manager + QStringLiteral(" does not focus new windows"));
 }
 
@@ -251,7 +251,7 @@ bool Session::startWayland()
             QStringLiteral("--idle-time=0")},
            environment());
     const QString socket = runtimeDir_.filePath(waylandDisplay_);
-    const bool serving = WaitFor([&] { return QFileInfo(socket).exists(); }, kStartTimeoutMs);
+    const bool serving = QTest::qWaitFor([&] { return QFileInfo(socket).exists(); }, kStartTimeoutMs);
     return serving || fail(QStringLiteral("weston did not open its socket"));
 }
 
@@ -274,7 +274,7 @@ bool Session::startBuses()
     launcherEnvironment.remove(QStringLiteral("DISPLAY"));
     launch(QStringLiteral("at-spi-bus-launcher"), QStringLiteral("/usr/libexec/at-spi-bus-launcher"),
            {QStringLiteral("--launch-immediately")}, launcherEnvironment);
-    const bool registered = WaitFor(
+    const bool registered = QTest::qWaitFor(
         [&] { return session.interface()->isServiceRegistered(Text(kAccessibilityBusService)).value(); },
         kStartTimeoutMs);
     if (!registered)
@@ -316,7 +316,7 @@ bool Session::startProgram()
         return fail(QStringLiteral("the program did not start: ") + program_->process().errorString());
     if (options_.server == DisplayServer::Wayland || !connection_)
         return true;
-    const bool shown = WaitFor([this] { return findProgramWindow() || program_->process().state() != QProcess::Running; },
+    const bool shown = QTest::qWaitFor([this] { return findProgramWindow() || program_->process().state() != QProcess::Running; },
                                kStartTimeoutMs);
     if (program_->process().state() != QProcess::Running)
         return fail(QStringLiteral("the program ended with status %1").arg(program_->process().exitCode()));
@@ -546,7 +546,7 @@ bool Session::waitForInputHandled(int timeoutMs)
     xcb_send_event(connection_, 0, window_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
     xcb_flush(connection_);
     bool answered = false;
-    const bool inTime = WaitFor([&] {
+    const bool inTime = QTest::qWaitFor([&] {
         while (auto *received = xcb_poll_for_event(connection_)) {
             const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(received);
             answered = answered
@@ -572,7 +572,7 @@ bool Session::offerClipboard(const QByteArray &text)
     if (clipboard_) {
         const xcb_window_t last = clipboardOwner();
         clipboard_.reset();
-        if (!WaitFor([&] { return clipboardOwner() != last; }, kStartTimeoutMs))
+        if (!QTest::qWaitFor([&] { return clipboardOwner() != last; }, kStartTimeoutMs))
             return fail(QStringLiteral("xclip did not let go of the clipboard"));
     }
     const xcb_window_t before = clipboardOwner();
@@ -583,7 +583,7 @@ bool Session::offerClipboard(const QByteArray &text)
     clipboard_->process().write(text);
     clipboard_->process().closeWriteChannel();
     // It owns the selection once it has read all of the text.
-    const bool owning = WaitFor([&] {
+    const bool owning = QTest::qWaitFor([&] {
         const xcb_window_t owner = clipboardOwner();
         return owner != XCB_NONE && owner != before;
     }, kStartTimeoutMs);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDBusConnection>
-#include <QDeadlineTimer>
 #include <QImage>
 #include <QList>
 #include <QProcess>
@@ -20,19 +19,6 @@
 // stopped when it goes, pass or fail. Calls that can fail return false and leave the reason
 // in failure(), for QVERIFY2.
 namespace e2e {
-
-// Waits, with the event loop running, until ready() holds or the bound passes.
-template <typename Ready>
-[[nodiscard]] bool WaitFor(Ready ready, int timeoutMs = 10000)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!ready()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 enum class DisplayServer { X11, Wayland };
 

@@ -67,8 +67,8 @@ void tst_Ending::ends()
     QCOMPARE(session.program().exitStatus(), QProcess::NormalExit);
     QCOMPARE(session.program().exitCode(), 0);
     QCOMPARE(session.program().readAllStandardError(), QByteArray());
-    QVERIFY(sinceInput.elapsed() < kEndTimeoutMs);
-    QVERIFY(e2e::WaitFor([&] { return session.programWindows().isEmpty(); }, kEndTimeoutMs));
+    QCOMPARE_LT(sinceInput.elapsed(), kEndTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(session.programWindows(), QList<xcb_window_t>(), kEndTimeoutMs);
 }
 
 QTEST_GUILESS_MAIN(tst_Ending)

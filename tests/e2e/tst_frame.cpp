@@ -51,7 +51,7 @@ void tst_Frame::placement()
     QCOMPARE(session.clientArea(), clientArea);
     // The size hints tell the window manager that the size is fixed.
     const QList<quint32> hints = session.property32(session.programWindow(), "WM_NORMAL_HINTS");
-    QVERIFY(hints.size() >= 9);
+    QCOMPARE_GE(hints.size(), 9);
     QCOMPARE(hints[0] & (kMinSizeHint | kMaxSizeHint), kMinSizeHint | kMaxSizeHint);
     QCOMPARE(QSize(int(hints[5]), int(hints[6])), clientArea.size());
     QCOMPARE(QSize(int(hints[7]), int(hints[8])), clientArea.size());
@@ -65,7 +65,7 @@ void tst_Frame::placement()
     session.drag(corner, corner + QPoint(100, 60));
     const QPoint title(clientArea.center().x(), clientArea.top() - int(frame[2]) / 2);
     session.drag(title, title + QPoint(40, 20));
-    QTRY_VERIFY(session.clientArea().topLeft() != clientArea.topLeft());
+    QTRY_COMPARE_NE(session.clientArea().topLeft(), clientArea.topLeft());
     QCOMPARE(session.clientArea().size(), clientArea.size());
 }
 

@@ -231,7 +231,7 @@ void tst_Monkey::input()
         QVERIFY2(mixer.session().waitForInputHandled(kCatchUpMs), qPrintable(report(mixer.session().failure())));
         slowestCatchUp = std::max(slowestCatchUp, waited.restart());
         QString why;
-        const bool consistent = e2e::WaitFor([&] { return Consistent(mixer, moved, why); }, kAnswerMs);
+        const bool consistent = QTest::qWaitFor([&] { return Consistent(mixer, moved, why); }, kAnswerMs);
         slowestAnswer = std::max(slowestAnswer, waited.elapsed());
         QVERIFY2(consistent, qPrintable(report(why)));
     }

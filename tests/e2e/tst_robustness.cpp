@@ -57,7 +57,7 @@ void tst_Robustness::displayGoesAway()
     QVERIFY2(session.waitForProgramEnd(2000), qPrintable(session.failure()));
     QProcess &program = session.program();
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QVERIFY(program.exitCode() != 0);
+    QCOMPARE_NE(program.exitCode(), 0);
     const QByteArray errors = program.readAllStandardError();
     QVERIFY2(errors.endsWith('\n') && errors.count('\n') == 1, errors.constData());
     QVERIFY2(errors.contains("display"), errors.constData());
@@ -109,7 +109,7 @@ void Use(e2e::Mixer &mixer)
     session.tapKey(XK_End);
     QVERIFY(session.offerClipboard("pasted"));
     session.click(mixer.place("txtColor").center());
-    QTRY_VERIFY(mixer.reader().focused(mixer.window()) == mixer.control("txtColor"));
+    QTRY_COMPARE(mixer.focusedControl(), QStringLiteral("txtColor"));
     for (quint32 key : {XK_a, XK_b, XK_c})
         session.tapKey(key);
     session.tapKey(XK_v, {XK_Control_L});
@@ -138,7 +138,7 @@ void tst_Robustness::hugePaste()
     const QRect swatch = mixer.place("txtColor");
 
     session.click(swatch.center());
-    QTRY_VERIFY(mixer.reader().focused(mixer.window()) == mixer.control("txtColor"));
+    QTRY_COMPARE(mixer.focusedControl(), QStringLiteral("txtColor"));
     const QImage around = GrabAround(session, window, swatch);
     session.tapKey(XK_v, {XK_Control_L});
     QTRY_COMPARE_WITH_TIMEOUT(mixer.reader().text(mixer.control("txtColor")).size(), text.size(), 20000);
@@ -152,9 +152,9 @@ void tst_Robustness::hugePaste()
     sinceClick.start();
     session.click(mixer.partOf("HScroll1", QStyle::SC_ScrollBarAddPage));
     QVERIFY2(mixer.reads(5, 0, 0), qPrintable(mixer.failure()));
-    QVERIFY(e2e::WaitFor([&] { return mixer.swatchBackgroundIs(QColor(5, 0, 0)); }));
+    QVERIFY2(mixer.swatchBackgroundShows(QColor(5, 0, 0), 10000), qPrintable(mixer.failure()));
     qInfo("the window followed the bar in %lld ms", sinceClick.elapsed());
-    QVERIFY(sinceClick.elapsed() < kFollowsHugeTextMs);
+    QCOMPARE_LT(sinceClick.elapsed(), kFollowsHugeTextMs);
     QCOMPARE(mixer.reader().text(mixer.control("txtColor")).size(), text.size());
 
     // Edits at both ends, a selection by keys and an undo leave the rest of the text as it was.
@@ -194,11 +194,11 @@ void tst_Robustness::writesNothing()
     QCOMPARE(session.program().exitCode(), 0);
 
     QByteArray calls;
-    const bool traced = e2e::WaitFor([&] {
+    const bool traced = QTest::qWaitFor([&] {
         QFile log(trace);
         calls = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
         return ended.match(QString::fromLocal8Bit(calls)).hasMatch();
-    });
+    }, 10000);
     QVERIFY2(traced, qPrintable(QStringLiteral("the trace does not show the program's exit; it ends:\n")
                                 + QString::fromLocal8Bit(calls.right(300))));
     QStringList writing;

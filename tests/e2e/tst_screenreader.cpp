@@ -18,6 +18,8 @@ private slots:
     void opensWithFocus_data();
     void opensWithFocus();
     void tabOrder();
+    void swatchDescription_data();
+    void swatchDescription();
 };
 
 void tst_ScreenReader::init()
@@ -74,7 +76,7 @@ void tst_ScreenReader::opensWithFocus()
     QFETCH(e2e::WindowManager, manager);
     e2e::Mixer mixer({.windowManager = manager});
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
-    QTRY_VERIFY(mixer.reader().focused(mixer.window()) == mixer.control("HScroll1"));
+    QTRY_COMPARE(mixer.focusedControl(), QStringLiteral("HScroll1"));
     mixer.session().tapKey(XK_Right);
     QVERIFY2(mixer.shows(1, 0, 0), qPrintable(mixer.failure()));
 }
@@ -87,9 +89,43 @@ void tst_ScreenReader::tabOrder()
     for (std::size_t i = 0; i < std::size(order); ++i) {
         if (i > 0)
             mixer.session().tapKey(XK_Tab);
-        const e2e::Accessible expected = mixer.control(order[i]);
-        QTRY_VERIFY2(mixer.reader().focused(mixer.window()) == expected, order[i].data());
+        QTRY_COMPARE(mixer.focusedControl(), QString::fromUtf8(order[i].data(), qsizetype(order[i].size())));
     }
+}
+
+void tst_ScreenReader::swatchDescription_data()
+{
+    QTest::addColumn<QList<int>>("values");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("description");
+    // Before any bar moves the swatch shows system colour 8, this session's black.
+    QTest::newRow("at start, the window-text colour")
+        << QList<int>{} << QString() << QStringLiteral("red 0, green 0, blue 0");
+    QTest::newRow("mixed") << QList<int>{10, 128, 200} << QString() << QStringLiteral("red 10, green 128, blue 200");
+    QTest::newRow("mixed, with text typed into the swatch")
+        << QList<int>{255, 0, 7} << QStringLiteral("abc") << QStringLiteral("red 255, green 0, blue 7");
+}
+
+// The swatch says which colour it shows, as its background has it when the reader asks.
+void tst_ScreenReader::swatchDescription()
+{
+    QFETCH(QList<int>, values);
+    QFETCH(QString, typed);
+    QFETCH(QString, description);
+    e2e::Mixer mixer;
+    QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
+    for (qsizetype i = 0; i < values.size(); ++i)
+        QVERIFY2(mixer.moveWithKeys(e2e::kChannels[i].bar, values[i]), qPrintable(mixer.failure()));
+    const e2e::Accessible swatch = mixer.control("txtColor");
+    if (!typed.isEmpty()) {
+        mixer.session().click(mixer.place("txtColor").center());
+        QTRY_VERIFY(mixer.reader().focused(mixer.window()) == swatch);
+        for (QChar letter : typed)
+            mixer.session().tapKey(letter.unicode());
+        QTRY_COMPARE(mixer.reader().text(swatch), typed);
+    }
+    QTRY_COMPARE(mixer.reader().description(swatch), description);
+    QCOMPARE(mixer.reader().name(swatch), QStringLiteral("Mixed color"));
 }
 
 QTEST_GUILESS_MAIN(tst_ScreenReader)

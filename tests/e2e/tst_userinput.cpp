@@ -118,7 +118,7 @@ void tst_UserInput::keys()
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
     for (int tab = 1; tab < channel; ++tab)
         mixer.session().tapKey(XK_Tab);
-    QTRY_VERIFY(mixer.reader().focused(mixer.window()) == mixer.control(BarName(channel)));
+    QTRY_COMPARE(mixer.focusedControl(), QString::fromStdString(BarName(channel)));
     for (quint32 key : keys)
         mixer.session().tapKey(key);
     verifyShown(mixer, channel, value);
@@ -136,7 +136,7 @@ void tst_UserInput::drag()
     int seen = 0;
     for (int offset : {40, 120, 200}) {
         session.moveMouse(grip + QPoint(offset, 0));
-        QTRY_VERIFY(mixer.reader().value(mixer.control("HScroll2")) > seen);
+        QTRY_COMPARE_GT(mixer.reader().value(mixer.control("HScroll2")), seen);
         seen = qRound(mixer.reader().value(mixer.control("HScroll2")));
         QVERIFY2(mixer.shows(0, seen, 0), qPrintable(mixer.failure()));
     }
@@ -151,7 +151,7 @@ void tst_UserInput::typingIntoTheSwatch()
     e2e::Session &session = mixer.session();
     moveTo(mixer, 1, 7);
     session.click(mixer.place("txtColor").center());
-    QTRY_VERIFY(mixer.reader().focused(mixer.window()) == mixer.control("txtColor"));
+    QTRY_COMPARE(mixer.focusedControl(), QStringLiteral("txtColor"));
     for (quint32 key : {XK_a, XK_b, XK_c})
         session.tapKey(key);
     QTRY_COMPARE(mixer.reader().text(mixer.control("txtColor")), QStringLiteral("abc"));
@@ -161,7 +161,7 @@ void tst_UserInput::typingIntoTheSwatch()
 
     // The next update repaints only the swatch's background; the text stays.
     session.tapKey(XK_Tab);
-    QTRY_VERIFY(mixer.reader().focused(mixer.window()) == mixer.control("HScroll1"));
+    QTRY_COMPARE(mixer.focusedControl(), QStringLiteral("HScroll1"));
     session.tapKey(XK_Right);
     QVERIFY2(mixer.reads(8, 0, 0), qPrintable(mixer.failure()));
     QVERIFY2(mixer.swatchShows(QColor(8, 0, 0), clearOfText), qPrintable(mixer.failure()));

@@ -1,8 +1,10 @@
 #include "frmmain.h"
 
+#include "accessibility.h"
 #include "color.h"
 #include "design.h"
 #include "hscrollbar.h"
+#include "keys.h"
 #include "textbox.h"
 #include "toolkit.h"
 
@@ -39,13 +41,20 @@ QWidget *CreateControl(const ControlDesign &design, QWidget &form)
     switch (design.kind) {
     case ControlKind::TextBox: {
         auto *box = new TextBox(ToQString(design.text), &form);
+        DescribeBackground(*box);
         box->setMaxLength(std::numeric_limits<int>::max());
         control = box;
         break;
     }
-    case ControlKind::PushButton:
-        control = new QPushButton(ToQString(design.text), &form);
+    case ControlKind::PushButton: {
+        auto *button = new QPushButton(ToQString(design.text), &form);
+        // Enter presses the focused button, as on the desktops and the design's platform; Qt
+        // does so by itself only in dialogs.
+        button->setAutoDefault(true);
+        AcceptShiftedAccessKey(*button);
+        control = button;
         break;
+    }
     case ControlKind::HScrollBar: {
         auto *bar = new HScrollBar(&form);
         bar->setRange(design.scroll->min, design.scroll->max);
@@ -63,6 +72,7 @@ QWidget *CreateControl(const ControlDesign &design, QWidget &form)
     }
     }
     control->setObjectName(ToQString(design.name));
+    OpenContextMenuOnShiftF10(*control);
     control->setGeometry(TwipsToPixels(design.twips, form));
     // The form's background is the form's alone: the controls keep the platform's window
     // colour, which styles shade their frames from.

@@ -18,8 +18,10 @@ struct KeyAction {
     QAbstractSlider::SliderAction action;
 };
 
-// Qt inverts Up, Down, Page Up and Page Down for horizontal bars; a desktop scroll bar moves
-// towards 0 on Left, Up and Page Up, towards 255 on Right, Down and Page Down.
+// A desktop scroll bar moves towards 0 on Left, Up and Page Up, towards 255 on Right, Down and
+// Page Down. Qt 6.4's horizontal QScrollBar reverses Left and Right: it maps them, like Up and
+// Page Up, through invertedControls, which QScrollBar turns on; other Qt versions map them
+// otherwise, so every key is set here.
 constexpr KeyAction kKeyActions[] = {
     {Qt::Key_Left, QAbstractSlider::SliderSingleStepSub},
     {Qt::Key_Up, QAbstractSlider::SliderSingleStepSub},
@@ -81,6 +83,11 @@ void HScrollBar::valueMoved()
 
 void HScrollBar::keyPressEvent(QKeyEvent *event)
 {
+    // Keys pressed with Alt are the window's, not the bar's, on a desktop scroll bar.
+    if (event->modifiers() & Qt::AltModifier) {
+        event->ignore();
+        return;
+    }
     const auto *found = std::find_if(std::begin(kKeyActions), std::end(kKeyActions),
                                      [event](const KeyAction &entry) { return entry.key == event->key(); });
     if (found == std::end(kKeyActions)) {

@@ -41,6 +41,8 @@ constexpr SystemColor kSystemColors[] = {
 // The offscreen platform answers to the X11 interface too, without a connection.
 xcb_connection_t *XConnection()
 {
+    if (!qGuiApp)
+        return nullptr;
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->connection() : nullptr;
 }
@@ -134,14 +136,13 @@ QFont ToQFont(const FontDesign &design)
     return font;
 }
 
-bool DisplayConnectionBroken()
+std::optional<bool> DisplayConnectionBroken()
 {
 #ifdef COLOR_CONFIGURE_X11
-    xcb_connection_t *connection = XConnection();
-    return connection && xcb_connection_has_error(connection);
-#else
-    return false;
+    if (xcb_connection_t *connection = XConnection())
+        return xcb_connection_has_error(connection) != 0;
 #endif
+    return std::nullopt;
 }
 
 void KeepOutOfTaskbar([[maybe_unused]] QWidget &window)

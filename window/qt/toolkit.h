@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,8 +51,9 @@ QString ToQString(std::string_view text);
 QFont ToQFont(const FontDesign &font);
 
 // Whether the connection to the X server has failed. The X11 platform notices only at its next
-// turn of the event loop, and may first complain about requests that failed with it.
-bool DisplayConnectionBroken();
+// turn of the event loop, and may first complain about requests that failed with it. Empty
+// where the platform has no connection state to ask (Wayland, offscreen).
+std::optional<bool> DisplayConnectionBroken();
 
 // Asks the window manager to leave the window off the taskbar. Qt has no such setting, so the
 // standard window state is set on the native window before it is first shown; platforms
