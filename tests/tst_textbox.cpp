@@ -57,6 +57,7 @@ void tst_TextBox::asQLineEdit_data()
     QTest::addColumn<bool>("focused");
 
     const QString text = Repeated(QStringLiteral("Color Configure mixes 0123456789 "), 3000);
+    const QString rightToLeft = Repeated(QStringLiteral(u"\u05E6\u05D1\u05E2 \u05D0\u05D3\u05D5\u05DD "), 2000);
     const Keys left60(60, QKeyCombination(Qt::Key_Left));
     const Keys shiftLeft40(40, QKeyCombination(Qt::ShiftModifier, Qt::Key_Left));
     QTest::newRow("empty") << QString() << Keys{} << true;
@@ -73,9 +74,7 @@ void tst_TextBox::asQLineEdit_data()
     QTest::newRow("long, 60 characters back from the end, without the focus") << text << left60 << false;
     QTest::newRow("long, selection over the left edge") << text << left60 + shiftLeft40 << true;
     QTest::newRow("long, all selected") << text << Keys{Qt::ControlModifier | Qt::Key_A} << true;
-    QTest::newRow("long, right to left")
-        << Repeated(QStringLiteral(u"\u05E6\u05D1\u05E2 \u05D0\u05D3\u05D5\u05DD "), 2000) << Keys{Qt::Key_Home}
-        << true;
+    QTest::newRow("long, right to left") << rightToLeft << Keys{Qt::Key_Home} << true;
 }
 
 void tst_TextBox::asQLineEdit()

@@ -52,9 +52,9 @@ private:
     void restartBlinking();
 
     State laidOut;
-    QTextLayout shown;  // the shown part of the text, a few characters more on either side
-    int shownFrom = 0;  // where it starts in the whole text
-    qreal shownX = 0;   // where it starts on the whole line
+    QTextLayout shown; // the shown part of the text, a few characters more on either side
+    int shownFrom = 0; // where it starts in the whole text
+    qreal shownX = 0;  // where it starts on the whole line
     qreal shownAscent = 0;
     int inkHeight = 0;
     QBasicTimer blinking;
