@@ -602,7 +602,7 @@ void Paste(Display &display, xcb_window_t window, const Program &program, Sessio
     const Rect client = display.Client(window);
     Click(display, client, kSwatchCentre.x, kSwatchCentre.y);
     session.idleEmptyMs = IdleCpuMs(program);
-    // Once in seven runs here a paste showed nothing (why is not known), so it is given a second
+    // Once in eight runs here a paste showed nothing (why is not known), so it is given a second
     // press; a second failure ends the benchmark.
     const auto pasted = [&]() -> std::optional<bool> {
         if (!Shows(display, window, Rgb(255, 0, 0), kThroughText))
