@@ -57,7 +57,10 @@ FloorWindow::FloorWindow(QWidget *parent)
         bar->setRange(0, 255);
         bar->setPageStep(5);
         bar->setFocusPolicy(Qt::StrongFocus);
-        // Qt turns a horizontal bar's keys round by default; Right moves towards the maximum here.
+        // By default Qt's horizontal bar steps towards the minimum on Right. Turned round, Left and
+        // Right, the only keys the benchmark presses, step as the mixer's do; Up, Down, Page Up and
+        // Page Down then step the other way from the mixer's. Only a key map by hand, as the mixer
+        // has, gives all of them its way, and the floor is to have no code of its own.
         bar->setInvertedControls(false);
         first = bar;
     }

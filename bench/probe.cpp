@@ -2,12 +2,15 @@
 // program, watches its window's pixels on the X server, types and drags through XTest, reads
 // the program's CPU time and peak memory from /proc, and prints one table.
 //
-//   bench-probe [--starts N] [--sessions N] [--instructions "MIXER FLOOR TK"] [--shots DIR]
-//               MIXER FLOOR TK
+//   bench-probe [--starts N] [--sessions N] [--pastes N] [--instructions "MIXER FLOOR TK"]
+//               [--shots DIR] MIXER FLOOR TK
 //
 // MIXER, FLOOR and TK are command lines (split at blanks); --instructions passes in the
-// callgrind counts for the table, --shots saves the picture each start-up waits for as PPM.
+// callgrind counts for the table, --shots saves the picture each start-up waits for as PPM;
+// the first --pastes full sessions end with a mebibyte pasted into the swatch (through xclip).
 // The window manager must be running.
+
+#include "xcbreply.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -30,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,10 +54,18 @@ struct Rect {
 constexpr Rect kRedBar{112, 8, 393, 17};
 // A patch inside the swatch, right of where a caret or typed text would be.
 constexpr Rect kSwatchPatch{252, 94, 4, 4};
+constexpr Rect kSwatchCentre{260, 96, 1, 1};
+// Once the swatch is full of text: a patch above the line, and a strip through it.
+constexpr Rect kAboveText{252, 83, 4, 3};
+constexpr Rect kThroughText{120, 94, 150, 2};
 constexpr const char *kTitle = "Color Configure";
 
 constexpr std::uint32_t kKeyRight = 0xff53;
 constexpr std::uint32_t kKeyLeft = 0xff51;
+constexpr std::uint32_t kKeyEnd = 0xff57;
+constexpr std::uint32_t kKeyTab = 0xff09;
+constexpr std::uint32_t kKeyControl = 0xffe3;
+constexpr std::uint32_t kKeyV = 0x0076;
 
 constexpr int kBarSweep = 250;          // key presses from one end of a run of updates to the other
 constexpr int kUpdates = 10000;         // key presses between the two memory readings
@@ -61,6 +73,9 @@ constexpr int kDragMotions = 2000;      // motion events of one drag
 constexpr auto kDragPace = 2ms;         // between two of them: a 500 Hz mouse
 constexpr int kDragStride = 2;          // pixels per motion, enough to move the value every time
 constexpr int kDragSpan = 300;          // pixels the thumb travels from its start, within the track
+constexpr int kPasteBytes = 1 << 20;    // pasted into the swatch
+constexpr auto kIdle = 10s;             // CPU time is read over this long while nothing happens
+constexpr int kPressesAfterPaste = 100; // each way, timed with the mebibyte in the swatch
 
 double Ms(Clock::duration duration)
 {
@@ -90,13 +105,14 @@ public:
         wmName = Atom("WM_NAME");
         const xcb_setup_t *setup = xcb_get_setup(connection);
         minKeycode = setup->min_keycode;
-        auto *mapping = xcb_get_keyboard_mapping_reply(
+        const auto mapping = Owned(xcb_get_keyboard_mapping_reply(
             connection, xcb_get_keyboard_mapping(connection, minKeycode, setup->max_keycode - minKeycode + 1),
-            nullptr);
+            nullptr));
+        if (!mapping)
+            Fail("cannot read the keyboard mapping");
         keysymsPerKeycode = mapping->keysyms_per_keycode;
-        const xcb_keysym_t *symbols = xcb_get_keyboard_mapping_keysyms(mapping);
-        keysyms.assign(symbols, symbols + xcb_get_keyboard_mapping_keysyms_length(mapping));
-        free(mapping);
+        const xcb_keysym_t *symbols = xcb_get_keyboard_mapping_keysyms(mapping.get());
+        keysyms.assign(symbols, symbols + xcb_get_keyboard_mapping_keysyms_length(mapping.get()));
     }
     ~Display()
     {
@@ -113,11 +129,9 @@ public:
     {
         const xcb_atom_t check = Atom("_NET_SUPPORTING_WM_CHECK");
         for (int i = 0; i < 200; ++i) {
-            auto *reply = xcb_get_property_reply(
-                connection, xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
-            const bool running = reply && xcb_get_property_value_length(reply) == 4;
-            free(reply);
-            if (running)
+            const auto reply = Owned(xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr));
+            if (reply && xcb_get_property_value_length(reply.get()) == 4)
                 return;
             std::this_thread::sleep_for(50ms);
         }
@@ -131,12 +145,12 @@ public:
         while (!level.empty()) {
             std::vector<xcb_window_t> next;
             for (xcb_window_t window : level) {
-                auto *tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+                const auto tree =
+                    Owned(xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
                 if (!tree)
                     continue;
-                const xcb_window_t *children = xcb_query_tree_children(tree);
-                next.insert(next.end(), children, children + xcb_query_tree_children_length(tree));
-                free(tree);
+                const xcb_window_t *children = xcb_query_tree_children(tree.get());
+                next.insert(next.end(), children, children + xcb_query_tree_children_length(tree.get()));
             }
             for (xcb_window_t window : next) {
                 if (Title(window) == kTitle && Viewable(window))
@@ -149,49 +163,47 @@ public:
 
     Rect Client(xcb_window_t window)
     {
-        auto *geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
-        auto *origin = xcb_translate_coordinates_reply(
-            connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr);
-        Rect client{};
-        if (geometry && origin)
-            client = {origin->dst_x, origin->dst_y, geometry->width, geometry->height};
-        free(geometry);
-        free(origin);
-        return client;
+        const auto geometry =
+            Owned(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+        const auto origin = Owned(xcb_translate_coordinates_reply(
+            connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr));
+        if (!geometry || !origin)
+            return {};
+        return {origin->dst_x, origin->dst_y, geometry->width, geometry->height};
     }
 
     // The pixels of a part of the window as 0xRRGGBB, or nothing while it cannot be read.
     Image Grab(xcb_window_t window, Rect part)
     {
-        auto *reply = xcb_get_image_reply(connection,
-                                          xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t(part.x),
-                                                        int16_t(part.y), uint16_t(part.width),
-                                                        uint16_t(part.height), ~0u),
-                                          nullptr);
+        const auto reply = Owned(xcb_get_image_reply(
+            connection,
+            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t(part.x), int16_t(part.y),
+                          uint16_t(part.width), uint16_t(part.height), ~0u),
+            nullptr));
         Image pixels;
-        if (reply && reply->depth == 24 && xcb_get_image_data_length(reply) == part.width * part.height * 4) {
-            const auto *data = reinterpret_cast<const std::uint32_t *>(xcb_get_image_data(reply));
+        if (reply && reply->depth == 24 && xcb_get_image_data_length(reply.get()) == part.width * part.height * 4) {
+            const auto *data = reinterpret_cast<const std::uint32_t *>(xcb_get_image_data(reply.get()));
             pixels.reserve(std::size_t(part.width * part.height));
             for (int i = 0; i < part.width * part.height; ++i)
                 pixels.push_back(data[i] & 0xFFFFFFu);
         }
-        free(reply);
         return pixels;
     }
 
-    void Key(std::uint32_t keysym)
+    // A key pressed and released, with the modifier (a keysym too, or 0) held around it.
+    void Key(std::uint32_t keysym, std::uint32_t modifier = 0)
     {
-        const auto found = std::find(keysyms.begin(), keysyms.end(), keysym);
-        if (found == keysyms.end())
-            Fail("the keyboard has no such key");
-        const auto keycode = std::uint8_t(minKeycode + (found - keysyms.begin()) / keysymsPerKeycode);
-        xcb_test_fake_input(connection, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(connection, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        if (modifier)
+            xcb_test_fake_input(connection, XCB_KEY_PRESS, Keycode(modifier), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(connection, XCB_KEY_PRESS, Keycode(keysym), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(connection, XCB_KEY_RELEASE, Keycode(keysym), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        if (modifier)
+            xcb_test_fake_input(connection, XCB_KEY_RELEASE, Keycode(modifier), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(connection);
     }
 
     // A round trip: the server has handled every request sent before it.
-    void Sync() { free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); }
+    void Sync() { Owned(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); }
 
     void Motion(int x, int y)
     {
@@ -208,34 +220,36 @@ public:
     }
 
 private:
+    std::uint8_t Keycode(std::uint32_t keysym) const
+    {
+        const auto found = std::find(keysyms.begin(), keysyms.end(), keysym);
+        if (found == keysyms.end())
+            Fail("the keyboard has no such key");
+        return std::uint8_t(minKeycode + (found - keysyms.begin()) / keysymsPerKeycode);
+    }
+
     xcb_atom_t Atom(const char *name)
     {
-        auto *reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-        return atom;
+        const auto reply = Owned(xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr));
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
 
     std::string Title(xcb_window_t window)
     {
-        auto *reply = xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, window, wmName, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
-        std::string title;
-        if (reply)
-            title.assign(static_cast<const char *>(xcb_get_property_value(reply)),
-                         std::size_t(xcb_get_property_value_length(reply)));
-        free(reply);
-        return title;
+        const auto reply = Owned(xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, wmName, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr));
+        if (!reply)
+            return {};
+        return std::string(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                           std::size_t(xcb_get_property_value_length(reply.get())));
     }
 
     bool Viewable(xcb_window_t window)
     {
-        auto *reply = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window),
-                                                      nullptr);
-        const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-        free(reply);
-        return viewable;
+        const auto reply = Owned(
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));
+        return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
     }
 
     xcb_connection_t *connection;
@@ -256,11 +270,12 @@ std::vector<std::string> Words(const std::string &line)
     return words;
 }
 
-// One run of a program under test; it is stopped when this ends, pass or fail.
+// One run of a program under test; it is stopped when this ends, pass or fail. With `quiet`
+// what it prints is dropped.
 class Program
 {
 public:
-    explicit Program(const std::string &commandLine)
+    explicit Program(const std::string &commandLine, bool quiet = false)
     {
         std::vector<std::string> words = Words(commandLine);
         std::vector<char *> argv;
@@ -270,6 +285,11 @@ public:
         started = Clock::now();
         pid = fork();
         if (pid == 0) {
+            if (quiet) {
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, STDOUT_FILENO);
+                dup2(null, STDERR_FILENO);
+            }
             execvp(argv[0], argv.data());
             _exit(127);
         }
@@ -384,9 +404,9 @@ Image Settled(Display &display, xcb_window_t window, Rect part, Clock::duration 
     });
 }
 
-bool Shows(Display &display, xcb_window_t window, std::uint32_t color)
+bool Shows(Display &display, xcb_window_t window, std::uint32_t color, Rect where = kSwatchPatch)
 {
-    const Image patch = display.Grab(window, kSwatchPatch);
+    const Image patch = display.Grab(window, where);
     return !patch.empty() && std::ranges::all_of(patch, [color](std::uint32_t pixel) { return pixel == color; });
 }
 
@@ -395,6 +415,7 @@ struct Peer {
     std::string file; // for its picture
     std::string command;
     bool hasSwatch; // the floor has no code, so its swatch never changes
+    bool takesPaste; // measured with the mebibyte in its swatch
     Image reference;  // what its window shows once started and left alone
     Rect client;      // where that window was
 };
@@ -417,6 +438,10 @@ struct Session {
     double responseP99Ms = 0;
     double dragCpuMsPer1000 = 0;
     bool dragShowsLast = false;
+    double idleEmptyMs = 0; // CPU time over kIdle, the focus in the empty swatch
+    double idlePastedMs = 0; // the same with kPasteBytes pasted into it
+    double pastedMedianMs = 0;
+    double pastedP99Ms = 0;
 };
 
 double Quantile(std::vector<double> values, double q)
@@ -525,19 +550,20 @@ void Activate(Display &display, xcb_window_t window)
     Settled(display, window, {0, 0, client.width, client.height}, 50ms);
 }
 
-// Key presses on the focused red bar, each timed until the swatch shows the new colour.
-std::vector<double> Responses(Display &display, xcb_window_t window)
+// Key presses on the focused red bar at `red`, `presses` one way and as many back, each timed
+// until the swatch shows the new colour where it shows.
+std::vector<double> Responses(Display &display, xcb_window_t window, int red, int presses, Rect where)
 {
     std::vector<double> times;
-    int red = 0;
-    for (int step : {+1, -1}) {
-        for (int i = 0; i < kBarSweep; ++i) {
+    const int away = red < 255 ? +1 : -1;
+    for (int step : {away, -away}) {
+        for (int i = 0; i < presses; ++i) {
             red += step;
             const std::uint32_t expected = Rgb(red, 0, 0);
             const auto pressed = Clock::now();
             display.Key(step > 0 ? kKeyRight : kKeyLeft);
             Await("the swatch to change", 5s, kPatchPause, [&]() -> std::optional<bool> {
-                if (Shows(display, window, expected))
+                if (Shows(display, window, expected, where))
                     return true;
                 return std::nullopt;
             });
@@ -548,7 +574,58 @@ std::vector<double> Responses(Display &display, xcb_window_t window)
     return times;
 }
 
-Session Run(Display &display, const Peer &peer, bool full)
+double IdleCpuMs(const Program &program)
+{
+    std::this_thread::sleep_for(1s);
+    const double before = program.CpuMs();
+    std::this_thread::sleep_for(kIdle);
+    return program.CpuMs() - before;
+}
+
+void Click(Display &display, const Rect &client, int x, int y)
+{
+    display.Motion(client.x + x, client.y + y);
+    display.Button(true);
+    display.Button(false);
+}
+
+// The focus in the swatch, idle; then the clipboard's mebibyte pasted there, idle again; then,
+// back on the red bar, its keys timed with the text in the swatch.
+void Paste(Display &display, xcb_window_t window, const Program &program, Session &session)
+{
+    display.Key(kKeyEnd);
+    Await("the swatch to turn red", 5s, kPatchPause, [&]() -> std::optional<bool> {
+        if (Shows(display, window, Rgb(255, 0, 0)))
+            return true;
+        return std::nullopt;
+    });
+    const Rect client = display.Client(window);
+    Click(display, client, kSwatchCentre.x, kSwatchCentre.y);
+    session.idleEmptyMs = IdleCpuMs(program);
+    // Once in eight runs here a paste showed nothing (why is not known), so it is given a second
+    // press; a second failure ends the benchmark.
+    const auto pasted = [&]() -> std::optional<bool> {
+        if (!Shows(display, window, Rgb(255, 0, 0), kThroughText))
+            return true;
+        return std::nullopt;
+    };
+    display.Key(kKeyV, kKeyControl);
+    try {
+        Await("the pasted text to show", 20s, kWindowPause, pasted);
+    } catch (const std::runtime_error &) {
+        display.Key(kKeyV, kKeyControl);
+        Await("the pasted text to show after a second paste", 60s, kWindowPause, pasted);
+    }
+    session.idlePastedMs = IdleCpuMs(program);
+    // The swatch is last in the tab order.
+    display.Key(kKeyTab);
+    std::this_thread::sleep_for(100ms);
+    const std::vector<double> times = Responses(display, window, 255, kPressesAfterPaste, kAboveText);
+    session.pastedMedianMs = Quantile(times, 0.5);
+    session.pastedP99Ms = Quantile(times, 0.99);
+}
+
+Session Run(Display &display, const Peer &peer, bool full, bool paste)
 {
     Session session;
     Program program(peer.command);
@@ -570,7 +647,7 @@ Session Run(Display &display, const Peer &peer, bool full)
 
     const int thumb = ThumbAtStart(display, window, peer);
     if (peer.hasSwatch) {
-        const std::vector<double> times = Responses(display, window);
+        const std::vector<double> times = Responses(display, window, 0, kBarSweep, kSwatchPatch);
         session.responseMedianMs = Quantile(times, 0.5);
         session.responseP99Ms = Quantile(times, 0.99);
     }
@@ -603,16 +680,28 @@ Session Run(Display &display, const Peer &peer, bool full)
     // frame, the swatch would change now.
     session.dragShowsLast = thumbMoved && (!peer.hasSwatch || (duringDrag == afterRelease && !duringDrag.empty()
                                                                 && duringDrag.front() != Rgb(0, 0, 0)));
+    if (paste && peer.takesPaste)
+        Paste(display, window, program, session);
     return session;
 }
+
+// Which runs a figure is taken from: every start, the full sessions, or those with the paste.
+enum class Runs { Starts, Full, Paste };
 
 struct Figure {
     std::string label;
     std::function<double(const Session &)> value;
-    bool swatchOnly;
-    bool fullOnly;
+    std::function<bool(const Peer &)> shown;
+    Runs runs;
     std::string goal;
 };
+
+void PrintRow(const std::string &label, const std::vector<std::string> &cells, const std::string &vsFloor,
+              const std::string &vsTk, const std::string &goal)
+{
+    std::printf("%-36s %-27s %-27s %-27s %-9s %-9s %s\n", label.c_str(), cells[0].c_str(), cells[1].c_str(),
+                cells[2].c_str(), vsFloor.c_str(), vsTk.c_str(), goal.c_str());
+}
 
 std::string Spread(const std::vector<double> &values, int decimals)
 {
@@ -632,61 +721,69 @@ std::string Ratio(double ours, double theirs)
 }
 
 void PrintTable(const std::vector<Peer> &peers, const std::vector<std::vector<Session>> &sessions,
-                const std::vector<double> &instructions, int starts, int full)
+                const std::vector<double> &instructions, int starts, int full, int pastes)
 {
+    const auto any = [](const Peer &) { return true; };
+    const auto withSwatch = [](const Peer &peer) { return peer.hasSwatch; };
+    const auto takesPaste = [](const Peer &peer) { return peer.takesPaste; };
     const std::vector<Figure> figures = {
-        {"start-up to first frame, ms", [](const Session &s) { return s.startMs; }, false, false,
+        {"start-up to first frame, ms", [](const Session &s) { return s.startMs; }, any, Runs::Starts,
          "<= 1.05 x floor, < Tk"},
-        {"response median, ms", [](const Session &s) { return s.responseMedianMs; }, true, true, "< 5"},
-        {"response p99, ms", [](const Session &s) { return s.responseP99Ms; }, true, true, "< 16.7"},
-        {"drag CPU per 1000 motions, ms", [](const Session &s) { return s.dragCpuMsPer1000; }, false, true,
+        {"response median, ms", [](const Session &s) { return s.responseMedianMs; }, withSwatch, Runs::Full, "< 5"},
+        {"response p99, ms", [](const Session &s) { return s.responseP99Ms; }, withSwatch, Runs::Full, "< 16.7"},
+        {"drag CPU per 1000 motions, ms", [](const Session &s) { return s.dragCpuMsPer1000; }, any, Runs::Full,
          "<= 0.5 x Tk"},
-        {"peak RSS after start, MiB", [](const Session &s) { return s.peakAfterStartKiB / 1024; }, false, true, ""},
-        {"peak RSS after 10500 updates, MiB", [](const Session &s) { return s.peakAfterUpdatesKiB / 1024; },
-         false, true, ""},
+        {"peak RSS after start, MiB", [](const Session &s) { return s.peakAfterStartKiB / 1024; }, any, Runs::Full,
+         ""},
+        {"peak RSS after 10500 updates, MiB", [](const Session &s) { return s.peakAfterUpdatesKiB / 1024; }, any,
+         Runs::Full, ""},
         {"peak RSS growth, last 10000, KiB", [](const Session &s) { return s.peakAfterUpdatesKiB - s.peakWarmKiB; },
-         false, true, "0"},
+         any, Runs::Full, "0"},
+        {"idle CPU in 10 s, empty swatch, ms", [](const Session &s) { return s.idleEmptyMs; }, takesPaste,
+         Runs::Paste, "< 100"},
+        {"idle CPU in 10 s, 1 MiB swatch, ms", [](const Session &s) { return s.idlePastedMs; }, takesPaste,
+         Runs::Paste, "< 100"},
+        {"response median, 1 MiB in swatch, ms", [](const Session &s) { return s.pastedMedianMs; }, takesPaste,
+         Runs::Paste, "< 5"},
+        {"response p99, 1 MiB in swatch, ms", [](const Session &s) { return s.pastedP99Ms; }, takesPaste,
+         Runs::Paste, "< 16.7"},
     };
-    std::printf("%-36s %-27s %-27s %-27s %-9s %-9s %s\n", "figure (median [IQR])", peers[0].name.c_str(),
-                peers[1].name.c_str(), peers[2].name.c_str(), "vs floor", "vs Tk", "goal");
+    PrintRow("figure (median [IQR])", {peers[0].name, peers[1].name, peers[2].name}, "vs floor", "vs Tk", "goal");
+    const int counts[] = {starts, full, pastes};
     for (const Figure &figure : figures) {
         std::vector<std::string> cells;
         std::vector<double> medians;
         for (std::size_t p = 0; p < peers.size(); ++p) {
             std::vector<double> values;
-            for (std::size_t r = 0; r < sessions[p].size(); ++r) {
-                if (!figure.fullOnly || int(r) < full)
-                    values.push_back(figure.value(sessions[p][r]));
-            }
-            const bool shown = !(figure.swatchOnly && !peers[p].hasSwatch);
+            for (std::size_t r = 0; r < sessions[p].size() && int(r) < counts[int(figure.runs)]; ++r)
+                values.push_back(figure.value(sessions[p][r]));
+            const bool shown = figure.shown(peers[p]);
             const int decimals = figure.label.find("KiB") != std::string::npos ? 0 : 1;
             cells.push_back(shown ? Spread(values, decimals) : "-");
             medians.push_back(shown ? Quantile(values, 0.5) : 0);
         }
-        std::printf("%-36s %-27s %-27s %-27s %-9s %-9s %s\n", figure.label.c_str(), cells[0].c_str(),
-                    cells[1].c_str(), cells[2].c_str(), Ratio(medians[0], medians[1]).c_str(),
-                    Ratio(medians[0], medians[2]).c_str(), figure.goal.c_str());
+        PrintRow(figure.label, cells, Ratio(medians[0], medians[1]), Ratio(medians[0], medians[2]), figure.goal);
     }
     std::vector<std::string> last;
     for (std::size_t p = 0; p < peers.size(); ++p) {
         const auto shown = std::ranges::count_if(sessions[p], [](const Session &s) { return s.dragShowsLast; });
         last.push_back(std::to_string(std::min<long>(shown, full)) + " of " + std::to_string(full));
     }
-    std::printf("%-36s %-27s %-27s %-27s %-9s %-9s %s\n", "drag: last frame shows last position", last[0].c_str(),
-                last[1].c_str(), last[2].c_str(), "", "", "all");
+    PrintRow("drag: last frame shows last position", last, "", "", "all");
     if (!instructions.empty()) {
         std::vector<std::string> counts;
         for (double count : instructions)
             counts.push_back(count > 0 ? std::to_string(std::llround(count)) : std::string("-"));
-        std::printf("%-36s %-27s %-27s %-27s %-9s %-9s %s\n", "one update, instructions (callgrind)",
-                    counts[0].c_str(), counts[1].c_str(), counts[2].c_str(),
-                    Ratio(instructions[0], instructions[1]).c_str(), Ratio(instructions[0], instructions[2]).c_str(),
-                    "");
+        PrintRow("one update, instructions (callgrind)", counts, Ratio(instructions[0], instructions[1]),
+                 Ratio(instructions[0], instructions[2]), "");
     }
     std::printf("start-ups: %d runs each; other figures: %d runs each (%d key presses timed per run, %d motions "
                 "at %lld Hz per drag); memory grows while the first %d updates draw every caption once, so growth "
-                "is taken over the %d after them\n",
-                starts, full, 2 * kBarSweep, kDragMotions, 1000LL / kDragPace.count(), 2 * kBarSweep, kUpdates);
+                "is taken over the %d after them; paste: %d runs each (%d KiB from the clipboard, idle CPU over "
+                "%lld s, %d key presses timed after it), the mixer only: the floor's swatch shows black text on "
+                "black, and Tk's entry showed no pasted text within a minute in a trial\n",
+                starts, full, 2 * kBarSweep, kDragMotions, 1000LL / kDragPace.count(), 2 * kBarSweep, kUpdates,
+                pastes, kPasteBytes / 1024, static_cast<long long>(kIdle.count()), 2 * kPressesAfterPaste);
 }
 
 } // namespace
@@ -695,6 +792,7 @@ int Bench(int argc, char **argv)
 {
     int starts = 20;
     int full = 5;
+    int pastes = 3;
     std::vector<double> instructions;
     std::vector<std::string> commands;
     std::string shots;
@@ -704,6 +802,8 @@ int Bench(int argc, char **argv)
             starts = std::atoi(argv[++i]);
         else if (argument == "--sessions" && i + 1 < argc)
             full = std::atoi(argv[++i]);
+        else if (argument == "--pastes" && i + 1 < argc)
+            pastes = std::atoi(argv[++i]);
         else if (argument == "--shots" && i + 1 < argc)
             shots = argv[++i];
         else if (argument == "--instructions" && i + 1 < argc) {
@@ -712,15 +812,30 @@ int Bench(int argc, char **argv)
         } else
             commands.push_back(argument);
     }
-    if (commands.size() != 3 || (!instructions.empty() && instructions.size() != 3) || full < 1 || starts < full)
-        Fail("usage: bench-probe [--starts N] [--sessions N] [--instructions \"MIXER FLOOR TK\"] [--shots DIR] "
-             "MIXER FLOOR TK");
+    if (commands.size() != 3 || (!instructions.empty() && instructions.size() != 3) || full < 1 || starts < full
+        || pastes < 1 || full < pastes)
+        Fail("usage: bench-probe [--starts N] [--sessions N] [--pastes N] [--instructions \"MIXER FLOOR TK\"] "
+             "[--shots DIR] MIXER FLOOR TK");
 
     Display display;
     display.AwaitWindowManager();
-    std::vector<Peer> peers = {{"color-configure", "mixer", commands[0], true, {}, {}},
-                               {"bare Qt floor", "floor", commands[1], false, {}, {}},
-                               {"Tk (wish)", "tk", commands[2], true, {}, {}}};
+    std::vector<Peer> peers = {{"color-configure", "mixer", commands[0], true, true, {}, {}},
+                               {"bare Qt floor", "floor", commands[1], false, false, {}, {}},
+                               {"Tk (wish)", "tk", commands[2], true, false, {}, {}}};
+    // xclip owns the clipboard with the text to paste for as long as the runs take.
+    char clipFile[] = "/tmp/bench-probe-clip-XXXXXX";
+    const int clipFd = mkstemp(clipFile);
+    if (clipFd < 0)
+        Fail("cannot make a file for the clipboard");
+    close(clipFd);
+    {
+        std::string text;
+        while (text.size() < std::size_t(kPasteBytes))
+            text += "Color Configure mixes 0123456789 ";
+        std::ofstream(clipFile, std::ios::binary) << text.substr(0, std::size_t(kPasteBytes));
+    }
+    // -quiet keeps it in the foreground, where it is stopped with the probe.
+    const Program clipboard(std::string("xclip -selection clipboard -quiet -i ") + clipFile, true);
     for (Peer &peer : peers) {
         TakeReference(display, peer);
         AwaitNoWindow(display);
@@ -732,14 +847,15 @@ int Bench(int argc, char **argv)
     for (int run = 0; run < starts; ++run) {
         for (std::size_t p = 0; p < peers.size(); ++p) {
             try {
-                sessions[p].push_back(Run(display, peers[p], run < full));
+                sessions[p].push_back(Run(display, peers[p], run < full, run < pastes));
             } catch (const std::exception &failure) {
                 Fail(peers[p].name + ", run " + std::to_string(run + 1) + ": " + failure.what());
             }
             AwaitNoWindow(display);
         }
     }
-    PrintTable(peers, sessions, instructions, starts, full);
+    unlink(clipFile);
+    PrintTable(peers, sessions, instructions, starts, full, pastes);
     return EXIT_SUCCESS;
 }
 

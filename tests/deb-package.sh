@@ -45,7 +45,7 @@ fi
 [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb --field "$deb" Version)"
 depends=$(dpkg-deb --field "$deb" Depends)
 names=$(sed -E 's/ \([^)]*\)//g; s/, /\n/g' <<<"$depends")
-for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libxcb1 fonts-liberation; do
+for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libxcb1 fonts-liberation qt6-base-abi; do
     grep -qxF "$package" <<<"$names" || fail "Depends lacks $package: $depends"
 done
 

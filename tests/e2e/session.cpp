@@ -1,5 +1,7 @@
 #include "session.h"
 
+#include "xcbreply.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -44,15 +46,6 @@ QString FirstLine(QProcess &process, int timeoutMs)
     if (!ready || !out.contains('\n'))
         return {};
     return QString::fromLocal8Bit(out.left(out.indexOf('\n'))).trimmed();
-}
-
-template <typename Reply>
-using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <typename Reply>
-ReplyPtr<Reply> Owned(Reply *reply)
-{
-    return ReplyPtr<Reply>(reply, &std::free);
 }
 
 } // namespace

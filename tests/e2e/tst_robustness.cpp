@@ -122,7 +122,8 @@ void Use(e2e::Mixer &mixer)
 } // namespace
 
 // A mebibyte on one line, pasted into the swatch: the swatch keeps it all and nothing else in
-// the window changes; the bars still mix, and the window follows them.
+// the window changes; the bars still mix, and the window follows them; the text is edited as
+// any other and still read back whole.
 void tst_Robustness::hugePaste()
 {
     e2e::Mixer mixer;
@@ -145,10 +146,8 @@ void tst_Robustness::hugePaste()
     QVERIFY2(mixer.reads(0, 0, 0), qPrintable(mixer.failure()));
     QCOMPARE(GrabAround(session, window, swatch), around);
 
-    // Every repaint of the swatch draws all of its glyphs, visible or not (Qt's raster engine
-    // does not cull them): about half a second for this text on a fast machine, and the caret's
-    // blinking repaints it too while it has the focus. The bound leaves a loaded machine room
-    // for a blink, the focus change and DoColor.
+    // The swatch draws only the part of its text that shows; the bound is a loose one, for a
+    // loaded machine, the focus change and DoColor (the benchmark times the keys).
     QElapsedTimer sinceClick;
     sinceClick.start();
     session.click(mixer.partOf("HScroll1", QStyle::SC_ScrollBarAddPage));
@@ -157,6 +156,18 @@ void tst_Robustness::hugePaste()
     qInfo("the window followed the bar in %lld ms", sinceClick.elapsed());
     QCOMPARE_LT(sinceClick.elapsed(), kFollowsHugeTextMs);
     QCOMPARE(mixer.reader().text(mixer.control("txtColor")).size(), text.size());
+
+    // Edits at both ends, a selection by keys and an undo leave the rest of the text as it was.
+    session.click(swatch.center());
+    QTRY_VERIFY(mixer.reader().focused(mixer.window()) == mixer.control("txtColor"));
+    for (const quint32 key : {XK_End, XK_a, XK_b, XK_Home, XK_z})
+        session.tapKey(key);
+    session.tapKey(XK_z, {XK_Control_L});
+    session.tapKey(XK_End, {XK_Shift_L});
+    session.tapKey(XK_Right);
+    QVERIFY2(session.waitForInputHandled(20000), qPrintable(session.failure()));
+    QCOMPARE(mixer.reader().text(mixer.control("txtColor")).toUtf8(), text + "ab");
+    QVERIFY2(mixer.reads(5, 0, 0), qPrintable(mixer.failure()));
 }
 
 // Under strace from its first instruction to its exit, the program opens no file for writing,

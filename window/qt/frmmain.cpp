@@ -5,6 +5,7 @@
 #include "design.h"
 #include "hscrollbar.h"
 #include "keys.h"
+#include "textbox.h"
 #include "toolkit.h"
 
 #include <QApplication>
@@ -39,7 +40,7 @@ QWidget *CreateControl(const ControlDesign &design, QWidget &form)
     QWidget *control = nullptr;
     switch (design.kind) {
     case ControlKind::TextBox: {
-        auto *box = new QLineEdit(ToQString(design.text), &form);
+        auto *box = new TextBox(ToQString(design.text), &form);
         DescribeBackground(*box);
         box->setMaxLength(std::numeric_limits<int>::max());
         control = box;

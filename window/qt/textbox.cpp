@@ -1,0 +1,204 @@
+// SPDX-FileCopyrightText: 2026 The Color Configure developers
+// SPDX-License-Identifier: MIT
+
+#include "textbox.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleHints>
+#include <QStyleOptionFrame>
+#include <QTimerEvent>
+#include <QtWidgets/private/qlineedit_p.h>
+#include <QtWidgets/private/qwidgetlinecontrol_p.h>
+
+#include <algorithm>
+
+namespace {
+
+// Characters laid out beyond either edge of the box, so that the glyphs at the edges are
+// shaped with their neighbours as on the whole line.
+constexpr int kContext = 8;
+
+// QLineEdit's space between its contents' edges and the line, which Qt does not export.
+constexpr int kHorizontalMargin = 2;
+constexpr int kVerticalMargin = 1;
+
+QLineEditPrivate &Private(QLineEdit &box)
+{
+    return *static_cast<QLineEditPrivate *>(QObjectPrivate::get(&box));
+}
+
+} // namespace
+
+TextBox::TextBox(const QString &text, QWidget *parent)
+    : QLineEdit(text, parent)
+{
+    connect(this, &QLineEdit::cursorPositionChanged, this, &TextBox::restartBlinking);
+    connect(this, &QLineEdit::textChanged, this, &TextBox::restartBlinking);
+}
+
+void TextBox::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    Private(*this).control->setBlinkingCursorEnabled(false);
+    restartBlinking();
+}
+
+void TextBox::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    blinking.stop();
+    caretOn = true;
+}
+
+void TextBox::restartBlinking()
+{
+    caretOn = true;
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    if (hasFocus() && !isReadOnly() && flashTime >= 2)
+        blinking.start(flashTime / 2, this);
+    else
+        blinking.stop();
+    update(caret);
+}
+
+void TextBox::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != blinking.timerId()) {
+        QLineEdit::timerEvent(event);
+        return;
+    }
+    caretOn = !caretOn;
+    update(caret);
+}
+
+void TextBox::layOutShown(const State &state, int lineWidth)
+{
+    QLineEditPrivate &d = Private(*this);
+    const QWidgetLineControl &control = *d.control;
+    const QTextLayout &whole = *control.textLayout();
+    const QTextLine line = whole.lineAt(0);
+
+    // QLineEdit's own scrolling: the caret stays in the box, and a text longer than the box
+    // leaves no room after its end.
+    const int cix = qRound(control.cursorToX());
+    const int widthUsed = qRound(line.naturalTextWidth()) + 1;
+    if (widthUsed <= lineWidth) {
+        const Qt::Alignment va = QStyle::visualAlignment(state.direction, state.alignment);
+        switch (va & ~(Qt::AlignAbsolute | Qt::AlignVertical_Mask)) {
+        case Qt::AlignRight:
+            d.hscroll = widthUsed - lineWidth + 1;
+            break;
+        case Qt::AlignHCenter:
+            d.hscroll = (widthUsed - lineWidth) / 2;
+            break;
+        default:
+            d.hscroll = 0;
+            break;
+        }
+    } else if (cix - d.hscroll >= lineWidth) {
+        d.hscroll = cix - lineWidth + 1;
+    } else if (cix - d.hscroll < 0 && d.hscroll < widthUsed) {
+        d.hscroll = cix;
+    } else if (widthUsed - d.hscroll < lineWidth) {
+        d.hscroll = widthUsed - lineWidth + 1;
+    } else {
+        d.hscroll = std::max(0, d.hscroll);
+    }
+
+    int from = line.xToCursor(d.hscroll);
+    int to = line.xToCursor(d.hscroll + lineWidth);
+    if (from > to)
+        std::swap(from, to);
+    for (int i = 0; i < kContext; ++i) {
+        from = whole.previousCursorPosition(from);
+        to = whole.nextCursorPosition(to);
+    }
+    shownFrom = from;
+    shown.setText(state.text.mid(from, to - from));
+    shown.setFont(whole.font());
+    shown.setTextOption(whole.textOption());
+    shown.setCacheEnabled(true);
+    shown.beginLayout();
+    const QTextLine part = shown.createLine();
+    shown.endLayout();
+    shownX = line.cursorToX(from) - part.cursorToX(0);
+    shownAscent = line.ascent() - part.ascent();
+    inkHeight = fontMetrics().boundingRect(shown.text()).height();
+    laidOut = state;
+}
+
+// QLineEdit::paintEvent, drawing the shown part instead of the whole line.
+void TextBox::paintEvent(QPaintEvent *event)
+{
+    QLineEditPrivate &d = Private(*this);
+    QWidgetLineControl &control = *d.control;
+    // What an input method is composing lives only in QLineEdit's own layout.
+    if (control.composeMode()) {
+        laidOut = {};
+        QLineEdit::paintEvent(event);
+        return;
+    }
+
+    QPainter painter(this);
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    const QRect contents =
+        style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+    painter.setClipRect(contents);
+
+    const State state{control.displayText(),
+                      control.cursor(),
+                      control.selectionStart(),
+                      control.selectionEnd(),
+                      contents,
+                      font(),
+                      control.layoutDirection(),
+                      Qt::Alignment(d.alignment)};
+    if (state != laidOut)
+        layOutShown(state, contents.width() - 2 * kHorizontalMargin);
+
+    // QLineEdit centres the line by the taller of the font's height and its text's ink.
+    const QFontMetrics metrics = fontMetrics();
+    const int height = std::max(metrics.height(), inkHeight);
+    switch (QStyle::visualAlignment(state.direction, state.alignment) & Qt::AlignVertical_Mask) {
+    case Qt::AlignBottom:
+        d.vscroll = contents.bottom() + 1 - height - kVerticalMargin;
+        break;
+    case Qt::AlignTop:
+        d.vscroll = contents.y() + kVerticalMargin;
+        break;
+    default:
+        d.vscroll = contents.y() + (contents.height() - height + 1) / 2;
+        break;
+    }
+    const QPointF at(contents.x() + kHorizontalMargin - d.hscroll + shownX,
+                     d.vscroll - (control.ascent() - metrics.ascent()) + shownAscent);
+
+    const QPalette colors = palette();
+    painter.setPen(colors.text().color());
+    QList<QTextLayout::FormatRange> selections;
+    const int length = int(shown.text().size());
+    const int selectedFrom = std::clamp(state.selectionStart - shownFrom, 0, length);
+    const int selectedTo = std::clamp(state.selectionEnd - shownFrom, 0, length);
+    if (control.hasSelectedText() && selectedTo > selectedFrom) {
+        QTextLayout::FormatRange selection;
+        selection.start = selectedFrom;
+        selection.length = selectedTo - selectedFrom;
+        selection.format.setBackground(colors.brush(QPalette::Highlight));
+        selection.format.setForeground(colors.brush(QPalette::HighlightedText));
+        selections.append(selection);
+    }
+    shown.draw(&painter, at, selections, contents);
+
+    const int cursorWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, &panel, this);
+    control.setCursorWidth(cursorWidth);
+    const QTextLine part = shown.lineAt(0);
+    caret = QRectF(at.x() + part.cursorToX(state.cursor - shownFrom), at.y() + part.y(), cursorWidth, part.height())
+                .toAlignedRect()
+                .adjusted(-1, 0, 1, 1);
+    if (d.cursorVisible && !control.isReadOnly() && control.inputMask().isEmpty() && caretOn)
+        shown.drawCursor(&painter, at, state.cursor - shownFrom, cursorWidth);
+}
