@@ -2,12 +2,11 @@
 // SPDX-License-Identifier: MIT
 
 #include "win32mixer.h"
+#include "xcbreply.h"
 
 #include <QTest>
 
 #include <X11/keysym.h>
-
-#include <cstdlib>
 
 // The ways a user ends the Windows program under Wine, each seen from outside: the process
 // ends with status 0, says nothing, and its window is gone.
@@ -32,19 +31,16 @@ constexpr int kEndTimeoutMs = 5000;
 int TopWindows(const e2e::Session &session)
 {
     xcb_connection_t *connection = session.connection();
-    xcb_query_tree_reply_t *tree =
-        xcb_query_tree_reply(connection, xcb_query_tree(connection, session.root()), nullptr);
+    const auto tree = Owned(xcb_query_tree_reply(connection, xcb_query_tree(connection, session.root()), nullptr));
     if (!tree)
         return 0;
     int count = 0;
-    const xcb_window_t *children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-        xcb_get_window_attributes_reply_t *attributes =
-            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, children[i]), nullptr);
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const auto attributes = Owned(
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, children[i]), nullptr));
         count += attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(attributes);
     }
-    std::free(tree);
     return count;
 }
 

@@ -5,13 +5,13 @@
 
 #include "color.h"
 #include "design.h"
+#include "xcbreply.h"
 
 #include <QTest>
 
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <iterator>
 
 namespace e2e {
@@ -95,11 +95,8 @@ bool Win32Mixer::hasKeyboard() const
     if (session_.property32(session_.root(), "_NET_ACTIVE_WINDOW") != QList<quint32>{window})
         return false;
     xcb_connection_t *connection = session_.connection();
-    xcb_get_input_focus_reply_t *focus =
-        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
-    const bool focused = focus && focus->focus == window;
-    std::free(focus);
-    return focused;
+    const auto focus = Owned(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    return focus && focus->focus == window;
 }
 
 // The first answer, unasked, is the system colours; each later one answers a line sent.
