@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Color Configure developers
+# SPDX-License-Identifier: MIT
+
 # The mixer window as a Tk script for wish: the peer a user could pick instead of Qt.
 # Same places, texts, colours and fonts as the Qt window, pixels at 96 dpi.
 # "wish mixer.tcl count N" instead opens the window, runs N updates and quits, so that a

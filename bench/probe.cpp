@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Color Configure developers
+// SPDX-License-Identifier: MIT
+
 // Measures the mixer and its two peers from outside, as a user meets them: it starts each
 // program, watches its window's pixels on the X server, types and drags through XTest, reads
 // the program's CPU time and peak memory from /proc, and prints one table.

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Color Configure developers
+# SPDX-License-Identifier: MIT
+
 # Cross-builds the 32-bit Windows program with Debian's mingw-w64 (g++-mingw-w64-i686).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)

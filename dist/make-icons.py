@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Color Configure developers
+# SPDX-License-Identifier: MIT
+
 """Draws the program's icons from icon.svg.
 
 usage: make-icons.py SOURCE.svg OUTPUT-DIR NAME SIZE...

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Color Configure developers
+# SPDX-License-Identifier: MIT
+
 # Makes the Debian package and checks it as a system that installs it would see it: lintian's
 # verdict, its version and dependencies, its files unpacked into a throw-away root, and that
 # the unpacked program opens its window, which the desktop entry then finds by its class,

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Color Configure developers
+// SPDX-License-Identifier: MIT
+
 // The window's event procedures and its update routine, the same on every toolkit: each
 // toolkit's frmmain.h declares the window with its controls, and its toolkit.h the operations
 // used here (Position, SetBackColor, SetCaption, Unload, End).

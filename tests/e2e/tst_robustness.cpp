@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Color Configure developers
+// SPDX-License-Identifier: MIT
+
 #include "mixer.h"
 #include "session.h"
 
