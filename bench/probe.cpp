@@ -148,8 +148,7 @@ public:
         while (!level.empty()) {
             std::vector<xcb_window_t> next;
             for (xcb_window_t window : level) {
-                const auto tree =
-                    Owned(xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+                const auto tree = Owned(xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
                 if (!tree)
                     continue;
                 const xcb_window_t *children = xcb_query_tree_children(tree.get());
@@ -166,8 +165,7 @@ public:
 
     Rect Client(xcb_window_t window)
     {
-        const auto geometry =
-            Owned(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+        const auto geometry = Owned(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
         const auto origin = Owned(xcb_translate_coordinates_reply(
             connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr));
         if (!geometry || !origin)
@@ -178,11 +176,11 @@ public:
     // The pixels of a part of the window as 0xRRGGBB, or nothing while it cannot be read.
     Image Grab(xcb_window_t window, Rect part)
     {
-        const auto reply = Owned(xcb_get_image_reply(
-            connection,
-            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t(part.x), int16_t(part.y),
-                          uint16_t(part.width), uint16_t(part.height), ~0u),
-            nullptr));
+        const auto reply =
+            Owned(xcb_get_image_reply(connection,
+                                      xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t(part.x),
+                                                    int16_t(part.y), uint16_t(part.width), uint16_t(part.height), ~0u),
+                                      nullptr));
         Image pixels;
         if (reply && reply->depth == 24 && xcb_get_image_data_length(reply.get()) == part.width * part.height * 4) {
             const auto *data = reinterpret_cast<const std::uint32_t *>(xcb_get_image_data(reply.get()));
@@ -216,8 +214,8 @@ public:
 
     void Button(bool down)
     {
-        xcb_test_fake_input(connection, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE,
-                            0, 0, 0);
+        xcb_test_fake_input(connection, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0,
+                            0, 0);
         xcb_flush(connection);
         buttonDown = down;
     }
@@ -250,8 +248,8 @@ private:
 
     bool Viewable(xcb_window_t window)
     {
-        const auto reply = Owned(
-            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));
+        const auto reply =
+            Owned(xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));
         return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
     }
 
@@ -417,10 +415,10 @@ struct Peer {
     std::string name;
     std::string file; // for its picture
     std::string command;
-    bool hasSwatch; // the floor has no code, so its swatch never changes
+    bool hasSwatch;  // the floor has no code, so its swatch never changes
     bool takesPaste; // measured with the mebibyte in its swatch
-    Image reference;  // what its window shows once started and left alone
-    Rect client;      // where that window was
+    Image reference; // what its window shows once started and left alone
+    Rect client;     // where that window was
 };
 
 // The settled picture as a PPM file, to see what the start-up waits for.
@@ -441,7 +439,7 @@ struct Session {
     double responseP99Ms = 0;
     double dragCpuMsPer1000 = 0;
     bool dragShowsLast = false;
-    double idleEmptyMs = 0; // CPU time over kIdle, the focus in the empty swatch
+    double idleEmptyMs = 0;  // CPU time over kIdle, the focus in the empty swatch
     double idlePastedMs = 0; // the same with kPasteBytes pasted into it
     double pastedMedianMs = 0;
     double pastedP99Ms = 0;
@@ -681,8 +679,10 @@ Session Run(Display &display, const Peer &peer, bool full, bool paste)
     const Image afterRelease = Settled(display, window, kSwatchPatch, 50ms);
     // The release brings one more update with the final position: had the drag left a stale
     // frame, the swatch would change now.
-    session.dragShowsLast = thumbMoved && (!peer.hasSwatch || (duringDrag == afterRelease && !duringDrag.empty()
-                                                                && duringDrag.front() != Rgb(0, 0, 0)));
+    session.dragShowsLast =
+        thumbMoved
+        && (!peer.hasSwatch
+            || (duringDrag == afterRelease && !duringDrag.empty() && duringDrag.front() != Rgb(0, 0, 0)));
     if (paste && peer.takesPaste)
         Paste(display, window, program, session);
     return session;
@@ -736,20 +736,19 @@ void PrintTable(const std::vector<Peer> &peers, const std::vector<std::vector<Se
         {"response p99, ms", [](const Session &s) { return s.responseP99Ms; }, withSwatch, Runs::Full, "< 16.7"},
         {"drag CPU per 1000 motions, ms", [](const Session &s) { return s.dragCpuMsPer1000; }, any, Runs::Full,
          "<= 0.5 x Tk"},
-        {"peak RSS after start, MiB", [](const Session &s) { return s.peakAfterStartKiB / 1024; }, any, Runs::Full,
-         ""},
+        {"peak RSS after start, MiB", [](const Session &s) { return s.peakAfterStartKiB / 1024; }, any, Runs::Full, ""},
         {"peak RSS after 10500 updates, MiB", [](const Session &s) { return s.peakAfterUpdatesKiB / 1024; }, any,
          Runs::Full, ""},
         {"peak RSS growth, last 10000, KiB", [](const Session &s) { return s.peakAfterUpdatesKiB - s.peakWarmKiB; },
          any, Runs::Full, "0"},
-        {"idle CPU in 10 s, empty swatch, ms", [](const Session &s) { return s.idleEmptyMs; }, takesPaste,
-         Runs::Paste, "< 100"},
-        {"idle CPU in 10 s, 1 MiB swatch, ms", [](const Session &s) { return s.idlePastedMs; }, takesPaste,
-         Runs::Paste, "< 100"},
+        {"idle CPU in 10 s, empty swatch, ms", [](const Session &s) { return s.idleEmptyMs; }, takesPaste, Runs::Paste,
+         "< 100"},
+        {"idle CPU in 10 s, 1 MiB swatch, ms", [](const Session &s) { return s.idlePastedMs; }, takesPaste, Runs::Paste,
+         "< 100"},
         {"response median, 1 MiB in swatch, ms", [](const Session &s) { return s.pastedMedianMs; }, takesPaste,
          Runs::Paste, "< 5"},
-        {"response p99, 1 MiB in swatch, ms", [](const Session &s) { return s.pastedP99Ms; }, takesPaste,
-         Runs::Paste, "< 16.7"},
+        {"response p99, 1 MiB in swatch, ms", [](const Session &s) { return s.pastedP99Ms; }, takesPaste, Runs::Paste,
+         "< 16.7"},
     };
     PrintRow("figure (median [IQR])", {peers[0].name, peers[1].name, peers[2].name}, "vs floor", "vs Tk", "goal");
     const int counts[] = {starts, full, pastes};
@@ -785,8 +784,8 @@ void PrintTable(const std::vector<Peer> &peers, const std::vector<std::vector<Se
                 "is taken over the %d after them; paste: %d runs each (%d KiB from the clipboard, idle CPU over "
                 "%lld s, %d key presses timed after it), the mixer only: the floor's swatch shows black text on "
                 "black, and Tk's entry showed no pasted text within a minute in a trial\n",
-                starts, full, 2 * kBarSweep, kDragMotions, 1000LL / kDragPace.count(), 2 * kBarSweep, kUpdates,
-                pastes, kPasteBytes / 1024, static_cast<long long>(kIdle.count()), 2 * kPressesAfterPaste);
+                starts, full, 2 * kBarSweep, kDragMotions, 1000LL / kDragPace.count(), 2 * kBarSweep, kUpdates, pastes,
+                kPasteBytes / 1024, static_cast<long long>(kIdle.count()), 2 * kPressesAfterPaste);
 }
 
 } // namespace

@@ -71,7 +71,8 @@ void bench_Update::update()
 
     int value = 0;
     int updates = 0;
-    QBENCHMARK {
+    QBENCHMARK
+    {
         value = value % 255 + 1;
         bar->setValue(value);
         QCoreApplication::processEvents();

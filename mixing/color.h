@@ -31,5 +31,11 @@ ColorValue MixColor(ChannelValue red, ChannelValue green, ChannelValue blue);
 // to 0..255 like MixColor's, so a caption never shows a sign or more than three digits.
 std::string ChannelCaption(std::string_view prefix, ChannelValue value);
 
-constexpr bool IsSystemColor(ColorValue color) { return (color & kSystemColorFlag) != 0; }
-constexpr int SystemColorIndex(ColorValue color) { return static_cast<int>(color & 0xFFu); }
+constexpr bool IsSystemColor(ColorValue color)
+{
+    return (color & kSystemColorFlag) != 0;
+}
+constexpr int SystemColorIndex(ColorValue color)
+{
+    return static_cast<int>(color & 0xFFu);
+}

@@ -235,7 +235,7 @@ void tst_Design::tabOrderAndFocus()
     QApplication::setActiveWindow(window.form.get());
     QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
     const QStringList expected{QStringLiteral("HScroll1"), QStringLiteral("HScroll2"), QStringLiteral("HScroll3"),
-                               QStringLiteral("cmdExit"), QStringLiteral("txtColor"), QStringLiteral("HScroll1")};
+                               QStringLiteral("cmdExit"),  QStringLiteral("txtColor"), QStringLiteral("HScroll1")};
     QStringList walked{QApplication::focusWidget()->objectName()};
     for (int step = 1; step < expected.size(); ++step) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -318,7 +318,7 @@ void tst_Design::twipsScaleWithDpi_data()
 
     QTest::newRow("swatch width at 96 dpi") << 4455 << 96 << 297;
     QTest::newRow("swatch width at 192 dpi") << 4455 << 192 << 594;
-    QTest::newRow("bar height at 120 dpi") << 255 << 120 << 21;   // 21.25
+    QTest::newRow("bar height at 120 dpi") << 255 << 120 << 21;    // 21.25
     QTest::newRow("window left at 144 dpi") << 2445 << 144 << 245; // 244.5 rounds up
 }
 

@@ -84,9 +84,12 @@ constexpr int kResourceDirectory = 2;
 class Reader
 {
 public:
-    explicit Reader(QByteArray bytes) : bytes(std::move(bytes)) {}
+    explicit Reader(QByteArray bytes)
+        : bytes(std::move(bytes))
+    {
+    }
 
-    template<typename T>
+    template <typename T>
     T take()
     {
         if (position + qsizetype(sizeof(T)) > bytes.size()) {
@@ -383,8 +386,7 @@ void tst_Resource::versionString_data()
     QTest::newRow("ProductVersion") << QStringLiteral("ProductVersion") << QStringLiteral(APP_VERSION);
     QTest::newRow("ProductName") << QStringLiteral("ProductName") << QStringLiteral("Color Configure");
     QTest::newRow("FileDescription") << QStringLiteral("FileDescription") << QStringLiteral("Color Configure");
-    QTest::newRow("OriginalFilename") << QStringLiteral("OriginalFilename")
-                                      << QStringLiteral("color-configure.exe");
+    QTest::newRow("OriginalFilename") << QStringLiteral("OriginalFilename") << QStringLiteral("color-configure.exe");
 }
 
 void tst_Resource::versionString()
@@ -422,7 +424,7 @@ void tst_Resource::translation()
     QVERIFY(block);
     Reader reader(block->value);
     QCOMPARE(reader.take<quint16>(), 0x0409); // U.S. English
-    QCOMPARE(reader.take<quint16>(), 1200); // Unicode
+    QCOMPARE(reader.take<quint16>(), 1200);   // Unicode
     QCOMPARE(reader.take(8).size(), 0);
 }
 
@@ -458,7 +460,8 @@ void tst_Resource::iconImage()
     QVERIFY(!group.overrun);
 
     const QList<Resource> icons = resourcesOfType(RT_ICON);
-    const auto icon = std::find_if(icons.cbegin(), icons.cend(), [&](const Resource &r) { return r.name == QVariant(id); });
+    const auto icon =
+        std::find_if(icons.cbegin(), icons.cend(), [&](const Resource &r) { return r.name == QVariant(id); });
     QVERIFY2(icon != icons.cend(), "the group names an icon image that is not there");
     QCOMPARE(icon->data.size(), qsizetype(bytes));
 

@@ -76,7 +76,8 @@ QString PlatformPluginFile(const QString &name)
         const QDir dir(folder);
         for (const QString &file : dir.entryList(QDir::Files)) {
             const QPluginLoader plugin(dir.filePath(file));
-            const QJsonArray keys = plugin.metaData().value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray();
+            const QJsonArray keys =
+                plugin.metaData().value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray();
             for (const QJsonValue &key : keys) {
                 if (key.toString().compare(name, Qt::CaseInsensitive) == 0)
                     return plugin.fileName();
@@ -137,7 +138,8 @@ QString StartupFailure(const QString &fatal)
             plugins << QStringLiteral("the Qt platform plugin \"%1\" is not installed (looked in %2)")
                            .arg(platform, PlatformPluginFolders().join(QStringLiteral(", ")));
         } else if (!library.load()) {
-            plugins << QStringLiteral("cannot load the Qt platform plugin \"%1\": %2").arg(platform, library.errorString());
+            plugins
+                << QStringLiteral("cannot load the Qt platform plugin \"%1\": %2").arg(platform, library.errorString());
         } else if (const QString display = UnreachableDisplay(platform); !display.isEmpty()) {
             displays << display;
         } else {
@@ -145,7 +147,8 @@ QString StartupFailure(const QString &fatal)
         }
     }
     if (!displays.isEmpty())
-        plugins << QStringLiteral("cannot open a display: %1; run it in a desktop session").arg(displays.join(QStringLiteral(", ")));
+        plugins << QStringLiteral("cannot open a display: %1; run it in a desktop session")
+                       .arg(displays.join(QStringLiteral(", ")));
     return plugins.join(QStringLiteral("; "));
 }
 
@@ -199,6 +202,7 @@ void RunWithMessages()
     // that start did not fail.
     for (const HeldMessage &message : messages) {
         if (!message.category.startsWith("qt.qpa."))
-            qtHandler(message.type, QMessageLogContext(nullptr, 0, nullptr, message.category.constData()), message.text);
+            qtHandler(message.type, QMessageLogContext(nullptr, 0, nullptr, message.category.constData()),
+                      message.text);
     }
 }

@@ -16,8 +16,8 @@ namespace {
 const QString kAccessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
 constexpr int kFocusedState = 12; // ATSPI_STATE_FOCUSED
 
-QDBusMessage Call(const QDBusConnection &bus, const Accessible &object, const QString &interface,
-                  const QString &method, const QVariantList &arguments = {})
+QDBusMessage Call(const QDBusConnection &bus, const Accessible &object, const QString &interface, const QString &method,
+                  const QVariantList &arguments = {})
 {
     QDBusMessage call = QDBusMessage::createMethodCall(object.service, object.path, interface, method);
     call.setArguments(arguments);
@@ -47,7 +47,8 @@ QVariant ScreenReader::get(const Accessible &object, const QString &interface, c
 
 Accessible ScreenReader::application(qint64 pid) const
 {
-    const Accessible registry{QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")};
+    const Accessible registry{QStringLiteral("org.a11y.atspi.Registry"),
+                              QStringLiteral("/org/a11y/atspi/accessible/root")};
     for (const Accessible &application : children(registry)) {
         if (bus_.interface()->servicePid(application.service).value() == quint64(pid))
             return application;

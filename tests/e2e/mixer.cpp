@@ -78,7 +78,8 @@ bool Mixer::open()
     const bool seen = QTest::qWaitFor(
         [this, controlCount] {
             const Accessible application = reader_.application(session_.program().processId());
-            const QList<Accessible> windows = application.isNull() ? QList<Accessible>{} : reader_.children(application);
+            const QList<Accessible> windows =
+                application.isNull() ? QList<Accessible>{} : reader_.children(application);
             if (windows.size() != 1)
                 return false;
             window_ = windows.front();

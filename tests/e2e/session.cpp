@@ -122,8 +122,8 @@ bool Session::fail(const QString &reason)
     failure_ = reason;
     for (const auto &service : services_) {
         if (service->process().state() == QProcess::NotRunning)
-            failure_ += QStringLiteral("\n%1 ended: %2").arg(service->name(),
-                                                            QString::fromLocal8Bit(service->process().readAllStandardError()));
+            failure_ += QStringLiteral("\n%1 ended: %2")
+                            .arg(service->name(), QString::fromLocal8Bit(service->process().readAllStandardError()));
     }
     return false;
 }
@@ -163,9 +163,9 @@ Service &Session::launch(const QString &name, const QString &program, const QStr
     // kernel would not stop with the test should it die: a shell leads the group and, stopped,
     // stops the whole group.
     const QString supervisor = QStringLiteral("trap 'trap - TERM; kill -TERM 0' TERM; \"$@\" & wait");
-    return *services_.emplace_back(Service::started(
-        name, QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), supervisor, name, program} + arguments,
-        environment));
+    return *services_.emplace_back(
+        Service::started(name, QStringLiteral("/bin/sh"),
+                         QStringList{QStringLiteral("-c"), supervisor, name, program} + arguments, environment));
 }
 
 bool Session::start()
@@ -274,19 +274,19 @@ bool Session::startWindowManager()
         return true;
     // Ready once it gives a new window the focus, as the program's window will need.
     const xcb_window_t probe = xcb_generate_id(connection_);
-    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, probe, root_, 0, 0, 16, 16, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, probe, root_, 0, 0, 16, 16, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
     const quint32 acceptsFocus[] = {1, 1}; // WM_HINTS: InputHint, input
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, probe, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 2,
                         acceptsFocus);
     xcb_map_window(connection_, probe);
     xcb_flush(connection_);
-    const bool focusing =
-        QTest::qWaitFor([&] { return property32(root_, "_NET_ACTIVE_WINDOW") == QList<quint32>{probe}; }, kStartTimeoutMs);
+    const bool focusing = QTest::qWaitFor(
+        [&] { return property32(root_, "_NET_ACTIVE_WINDOW") == QList<quint32>{probe}; }, kStartTimeoutMs);
     xcb_destroy_window(connection_, probe);
     xcb_flush(connection_);
-    const bool released =
-        QTest::qWaitFor([&] { return property32(root_, "_NET_ACTIVE_WINDOW") != QList<quint32>{probe}; }, kStartTimeoutMs);
+    const bool released = QTest::qWaitFor(
+        [&] { return property32(root_, "_NET_ACTIVE_WINDOW") != QList<quint32>{probe}; }, kStartTimeoutMs);
     return (focusing && released) || fail(manager + QStringLiteral(" does not focus new windows"));
 }
 
@@ -304,9 +304,9 @@ bool Session::startWayland()
 
 bool Session::startBuses()
 {
-    Service &bus = launch(QStringLiteral("dbus-daemon"), QStringLiteral("dbus-daemon"),
-                          {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")},
-                          environment());
+    Service &bus = launch(
+        QStringLiteral("dbus-daemon"), QStringLiteral("dbus-daemon"),
+        {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")}, environment());
     busAddress_ = FirstLine(bus.process(), kStartTimeoutMs);
     if (busAddress_.isEmpty())
         return fail(QStringLiteral("the session bus did not tell its address"));
@@ -328,18 +328,18 @@ bool Session::startBuses()
         return fail(QStringLiteral("the accessibility bus launcher did not register"));
 
     // What a screen reader does when it starts: programs then open their accessibility bridge.
-    QDBusMessage enable = QDBusMessage::createMethodCall(Text(kAccessibilityBusService), Text(kAccessibilityBusPath),
-                                                         QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                         QStringLiteral("Set"));
+    QDBusMessage enable =
+        QDBusMessage::createMethodCall(Text(kAccessibilityBusService), Text(kAccessibilityBusPath),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
     enable << QStringLiteral("org.a11y.Status") << QStringLiteral("ScreenReaderEnabled")
            << QVariant::fromValue(QDBusVariant(true));
     const QDBusMessage enabled = session.call(enable);
     if (enabled.type() == QDBusMessage::ErrorMessage)
         return fail(QStringLiteral("cannot turn the screen reader on: ") + enabled.errorMessage());
 
-    const QDBusMessage address = session.call(QDBusMessage::createMethodCall(
-        Text(kAccessibilityBusService), Text(kAccessibilityBusPath), Text(kAccessibilityBusService),
-        QStringLiteral("GetAddress")));
+    const QDBusMessage address =
+        session.call(QDBusMessage::createMethodCall(Text(kAccessibilityBusService), Text(kAccessibilityBusPath),
+                                                    Text(kAccessibilityBusService), QStringLiteral("GetAddress")));
     if (address.type() == QDBusMessage::ErrorMessage || address.arguments().isEmpty())
         return fail(QStringLiteral("no accessibility bus address: ") + address.errorMessage());
     accessibilityBusName_ = QStringLiteral("e2e-a11y-%1").arg(quintptr(this));
@@ -366,8 +366,8 @@ bool Session::startProgram()
         return fail(QStringLiteral("the program did not start: ") + program_->process().errorString());
     if (options_.server == DisplayServer::Wayland || !connection_)
         return true;
-    const bool shown = QTest::qWaitFor([this] { return findProgramWindow() || program_->process().state() != QProcess::Running; },
-                               kStartTimeoutMs);
+    const bool shown = QTest::qWaitFor(
+        [this] { return findProgramWindow() || program_->process().state() != QProcess::Running; }, kStartTimeoutMs);
     if (program_->process().state() != QProcess::Running)
         return fail(QStringLiteral("the program ended with status %1").arg(program_->process().exitCode()));
     return shown || fail(QStringLiteral("the program's window did not come up with the focus"));
@@ -412,8 +412,8 @@ QList<xcb_window_t> Session::programWindows() const
         const xcb_window_t *children = xcb_query_tree_children(tree.get());
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
             const xcb_window_t child = children[i];
-            const auto attributes = Owned(xcb_get_window_attributes_reply(
-                connection_, xcb_get_window_attributes(connection_, child), nullptr));
+            const auto attributes = Owned(
+                xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, child), nullptr));
             if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
                 continue;
             if (property32(child, "_NET_WM_PID") == QList<quint32>{pid})
@@ -576,8 +576,7 @@ void Session::sendToWindowManager(xcb_window_t window, const char *message, cons
     event.type = atom(message);
     for (qsizetype i = 0; i < std::min<qsizetype>(data.size(), 5); ++i)
         event.data.data32[i] = data[i];
-    xcb_send_event(connection_, 0, root_,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&event));
     xcb_flush(connection_);
 }
@@ -603,23 +602,25 @@ bool Session::waitForInputHandled(int timeoutMs)
     xcb_send_event(connection_, 0, window_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
     xcb_flush(connection_);
     bool answered = false;
-    const bool inTime = QTest::qWaitFor([&] {
-        while (auto *received = xcb_poll_for_event(connection_)) {
-            const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(received);
-            answered = answered
-                       || ((received->response_type & 0x7f) == XCB_CLIENT_MESSAGE && message->type == protocols
-                           && message->data.data32[0] == netWmPing && message->data.data32[1] == ping);
-            std::free(received);
-        }
-        return answered;
-    }, timeoutMs);
+    const bool inTime = QTest::qWaitFor(
+        [&] {
+            while (auto *received = xcb_poll_for_event(connection_)) {
+                const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(received);
+                answered = answered
+                           || ((received->response_type & 0x7f) == XCB_CLIENT_MESSAGE && message->type == protocols
+                               && message->data.data32[0] == netWmPing && message->data.data32[1] == ping);
+                std::free(received);
+            }
+            return answered;
+        },
+        timeoutMs);
     return inTime || fail(QStringLiteral("the program did not answer a ping within %1 ms").arg(timeoutMs));
 }
 
 xcb_window_t Session::clipboardOwner() const
 {
-    const auto owner = Owned(xcb_get_selection_owner_reply(
-        connection_, xcb_get_selection_owner(connection_, atom("CLIPBOARD")), nullptr));
+    const auto owner = Owned(
+        xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, atom("CLIPBOARD")), nullptr));
     return owner ? owner->owner : xcb_window_t(XCB_NONE);
 }
 
@@ -640,12 +641,15 @@ bool Session::offerClipboard(const QByteArray &text)
     clipboard_->process().write(text);
     clipboard_->process().closeWriteChannel();
     // It owns the selection once it has read all of the text.
-    const bool owning = QTest::qWaitFor([&] {
-        const xcb_window_t owner = clipboardOwner();
-        return owner != XCB_NONE && owner != before;
-    }, kStartTimeoutMs);
-    return owning || fail(QStringLiteral("xclip did not take the clipboard: ")
-                          + QString::fromLocal8Bit(clipboard_->process().readAllStandardError()));
+    const bool owning = QTest::qWaitFor(
+        [&] {
+            const xcb_window_t owner = clipboardOwner();
+            return owner != XCB_NONE && owner != before;
+        },
+        kStartTimeoutMs);
+    return owning
+           || fail(QStringLiteral("xclip did not take the clipboard: ")
+                   + QString::fromLocal8Bit(clipboard_->process().readAllStandardError()));
 }
 
 QDBusConnection Session::accessibilityBus() const

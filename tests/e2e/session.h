@@ -58,8 +58,8 @@ public:
     ~Service();
     Q_DISABLE_COPY_MOVE(Service)
 
-    static std::unique_ptr<Service> started(const QString &name, const QString &program,
-                                            const QStringList &arguments, const QProcessEnvironment &environment);
+    static std::unique_ptr<Service> started(const QString &name, const QString &program, const QStringList &arguments,
+                                            const QProcessEnvironment &environment);
 
     QProcess &process() { return process_; }
     const QString &name() const { return name_; }

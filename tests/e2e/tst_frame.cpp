@@ -87,7 +87,8 @@ void tst_Frame::frame()
     for (quint32 action : session.property32(window, "_NET_WM_ALLOWED_ACTIONS"))
         actions.append(session.atomName(action));
     QVERIFY2(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE")), qPrintable(actions.join(u' ')));
-    for (const char *absent : {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+    for (const char *absent :
+         {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
         QVERIFY2(!actions.contains(QLatin1StringView(absent)), qPrintable(actions.join(u' ')));
 
     QVERIFY(session.property32(window, "_NET_WM_STATE").contains(session.atom("_NET_WM_STATE_SKIP_TASKBAR")));

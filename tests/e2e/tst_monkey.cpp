@@ -45,11 +45,26 @@ struct Key {
 // Keys the bars, the focus and the swatch answer to, with typing and its editing keys; never
 // Alt+X, nor Space or Return, which would press Exit when it has the focus.
 const Key kKeys[] = {
-    {XK_Tab, {}},         {XK_Tab, {XK_Shift_L}},   {XK_Left, {}},  {XK_Right, {}},
-    {XK_Up, {}},          {XK_Down, {}},            {XK_Prior, {}}, {XK_Next, {}},
-    {XK_Home, {}},        {XK_End, {}},             {XK_a, {}},     {XK_x, {}},
-    {XK_7, {}},           {XK_z, {XK_Shift_L}},     {XK_BackSpace, {}}, {XK_Delete, {}},
-    {XK_Left, {XK_Shift_L}}, {XK_a, {XK_Control_L}}, {XK_z, {XK_Control_L}}, {XK_v, {XK_Control_L}},
+    {XK_Tab, {}},
+    {XK_Tab, {XK_Shift_L}},
+    {XK_Left, {}},
+    {XK_Right, {}},
+    {XK_Up, {}},
+    {XK_Down, {}},
+    {XK_Prior, {}},
+    {XK_Next, {}},
+    {XK_Home, {}},
+    {XK_End, {}},
+    {XK_a, {}},
+    {XK_x, {}},
+    {XK_7, {}},
+    {XK_z, {XK_Shift_L}},
+    {XK_BackSpace, {}},
+    {XK_Delete, {}},
+    {XK_Left, {XK_Shift_L}},
+    {XK_a, {XK_Control_L}},
+    {XK_z, {XK_Control_L}},
+    {XK_v, {XK_Control_L}},
 };
 
 class Monkey
@@ -158,14 +173,14 @@ bool Consistent(const e2e::Mixer &mixer, bool &moved, QString &why)
         const QString caption = mixer.reader().name(mixer.control(channel.label));
         const QString expected = QString::fromStdString(ChannelCaption(channel.prefix, ChannelValue(values[i])));
         if (caption != expected) {
-            why = QStringLiteral("%1 reads \"%2\" beside %3 at %4").arg(QLatin1StringView(channel.label), caption,
-                                                                          QLatin1StringView(channel.bar)).arg(values[i]);
+            why = QStringLiteral("%1 reads \"%2\" beside %3 at %4")
+                      .arg(QLatin1StringView(channel.label), caption, QLatin1StringView(channel.bar))
+                      .arg(values[i]);
             return false;
         }
     }
     moved = moved || std::any_of(std::begin(values), std::end(values), [](int value) { return value != 0; });
-    const QColor shown =
-        moved ? QColor(values[0], values[1], values[2]) : kUnmixed;
+    const QColor shown = moved ? QColor(values[0], values[1], values[2]) : kUnmixed;
     if (!mixer.swatchBackgroundIs(shown)) {
         why = QStringLiteral("the swatch is not %1 for %2, %3, %4")
                   .arg(shown.name())

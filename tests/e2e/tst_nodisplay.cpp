@@ -147,7 +147,8 @@ void tst_NoDisplay::cannotStart()
     QCOMPARE(lines.size(), 1);
     const QString line = QString::fromLocal8Bit(lines.front());
     for (const QString &part : says)
-        QVERIFY2(line.contains(filledIn(part)), qPrintable(QStringLiteral("%1\ndoes not say: %2").arg(line, filledIn(part))));
+        QVERIFY2(line.contains(filledIn(part)),
+                 qPrintable(QStringLiteral("%1\ndoes not say: %2").arg(line, filledIn(part))));
     QCOMPARE(line.contains(QStringLiteral("cannot open a display")), blamesDisplay);
 }
 

@@ -190,18 +190,21 @@ void tst_Robustness::writesNothing()
         return;
     e2e::Session &session = mixer.session();
     // strace pads the process id to a column's width.
-    const QRegularExpression ended(QStringLiteral(R"(^%1 +\+\+\+ exited with 0 \+\+\+$)").arg(session.program().processId()),
-                                   QRegularExpression::MultilineOption);
+    const QRegularExpression ended(
+        QStringLiteral(R"(^%1 +\+\+\+ exited with 0 \+\+\+$)").arg(session.program().processId()),
+        QRegularExpression::MultilineOption);
     session.tapKey(XK_x, {XK_Alt_L});
     QVERIFY2(session.waitForProgramEnd(5000), qPrintable(session.failure()));
     QCOMPARE(session.program().exitCode(), 0);
 
     QByteArray calls;
-    const bool traced = QTest::qWaitFor([&] {
-        QFile log(trace);
-        calls = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
-        return ended.match(QString::fromLocal8Bit(calls)).hasMatch();
-    }, 10000);
+    const bool traced = QTest::qWaitFor(
+        [&] {
+            QFile log(trace);
+            calls = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+            return ended.match(QString::fromLocal8Bit(calls)).hasMatch();
+        },
+        10000);
     QVERIFY2(traced, qPrintable(QStringLiteral("the trace does not show the program's exit; it ends:\n")
                                 + QString::fromLocal8Bit(calls.right(300))));
     QStringList writing;

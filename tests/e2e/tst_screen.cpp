@@ -105,7 +105,8 @@ void tst_Screen::screen()
     for (int y = 0; y < window.height(); ++y) {
         for (int x = 0; x < window.width(); ++x) {
             const QPoint at = client.topLeft() + QPoint(x, y);
-            const bool onControl = std::ranges::any_of(controls, [at](const QRect &place) { return place.contains(at); });
+            const bool onControl =
+                std::ranges::any_of(controls, [at](const QRect &place) { return place.contains(at); });
             if (!onControl && window.pixelColor(x, y) != Qt::black)
                 QFAIL(qPrintable(QStringLiteral("%1 at %2,%3").arg(window.pixelColor(x, y).name()).arg(x).arg(y)));
         }

@@ -26,14 +26,10 @@ struct KeyAction {
 // Page Up, through invertedControls, which QScrollBar turns on; other Qt versions map them
 // otherwise, so every key is set here.
 constexpr KeyAction kKeyActions[] = {
-    {Qt::Key_Left, QAbstractSlider::SliderSingleStepSub},
-    {Qt::Key_Up, QAbstractSlider::SliderSingleStepSub},
-    {Qt::Key_Right, QAbstractSlider::SliderSingleStepAdd},
-    {Qt::Key_Down, QAbstractSlider::SliderSingleStepAdd},
-    {Qt::Key_PageUp, QAbstractSlider::SliderPageStepSub},
-    {Qt::Key_PageDown, QAbstractSlider::SliderPageStepAdd},
-    {Qt::Key_Home, QAbstractSlider::SliderToMinimum},
-    {Qt::Key_End, QAbstractSlider::SliderToMaximum},
+    {Qt::Key_Left, QAbstractSlider::SliderSingleStepSub},  {Qt::Key_Up, QAbstractSlider::SliderSingleStepSub},
+    {Qt::Key_Right, QAbstractSlider::SliderSingleStepAdd}, {Qt::Key_Down, QAbstractSlider::SliderSingleStepAdd},
+    {Qt::Key_PageUp, QAbstractSlider::SliderPageStepSub},  {Qt::Key_PageDown, QAbstractSlider::SliderPageStepAdd},
+    {Qt::Key_Home, QAbstractSlider::SliderToMinimum},      {Qt::Key_End, QAbstractSlider::SliderToMaximum},
 };
 
 // Some styles jump the thumb to a left click on the track; the design's track click moves one
@@ -112,8 +108,8 @@ void HScrollBar::paintEvent(QPaintEvent *event)
     QStyleOptionFocusRect focus;
     focus.initFrom(this);
     focus.state |= QStyle::State_KeyboardFocusChange;
-    focus.rect = style()->subControlRect(QStyle::CC_ScrollBar, &bar, QStyle::SC_ScrollBarSlider, this)
-                     .adjusted(2, 2, -2, -2);
+    focus.rect =
+        style()->subControlRect(QStyle::CC_ScrollBar, &bar, QStyle::SC_ScrollBarSlider, this).adjusted(2, 2, -2, -2);
     QPainter painter(this);
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
 }

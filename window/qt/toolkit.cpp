@@ -130,8 +130,9 @@ QFont ToQFont(const FontDesign &design)
                              QStringLiteral("Arial"),
                              QStringLiteral("DejaVu Sans")};
     const QStringList families = QFontDatabase::families();
-    const auto *installed = std::find_if(std::begin(faces), std::end(faces),
-                                         [&families](const QString &candidate) { return families.contains(candidate); });
+    const auto *installed = std::find_if(std::begin(faces), std::end(faces), [&families](const QString &candidate) {
+        return families.contains(candidate);
+    });
     QFont font(installed != std::end(faces) ? *installed : face);
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(design.points);
@@ -164,8 +165,8 @@ void KeepOutOfTaskbar([[maybe_unused]] QWidget &window)
     const xcb_atom_t state = atom("_NET_WM_STATE");
     const xcb_atom_t skipTaskbar = atom("_NET_WM_STATE_SKIP_TASKBAR");
     // Qt merges its own states into this property when it maps the window, keeping ours.
-    xcb_change_property(connection, XCB_PROP_MODE_APPEND, xcb_window_t(window.winId()), state, XCB_ATOM_ATOM, 32,
-                        1, &skipTaskbar);
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, xcb_window_t(window.winId()), state, XCB_ATOM_ATOM, 32, 1,
+                        &skipTaskbar);
     xcb_flush(connection);
 #endif
 }

@@ -31,11 +31,10 @@ HWND CreateChild(const ControlDesign &design, HWND form, int id, int dpi)
     const auto *platform = std::find_if(std::begin(kPlatformControls), std::end(kPlatformControls),
                                         [&design](const PlatformControl &entry) { return entry.kind == design.kind; });
     const RECT place = TwipsToPixels(design.twips, dpi);
-    const HWND child = CreateWindowExW(platform->exStyle, platform->className, Widen(design.text).c_str(),
-                                       WS_CHILD | WS_VISIBLE | platform->style, place.left, place.top,
-                                       place.right - place.left, place.bottom - place.top, form,
-                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
-                                       nullptr);
+    const HWND child = CreateWindowExW(
+        platform->exStyle, platform->className, Widen(design.text).c_str(), WS_CHILD | WS_VISIBLE | platform->style,
+        place.left, place.top, place.right - place.left, place.bottom - place.top, form,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     if (!child)
         ThrowLastError("CreateWindowEx");
     return child;
@@ -81,8 +80,7 @@ void Control::SetBackColor(ColorValue color)
     InvalidateRect(handle_, nullptr, TRUE);
 }
 
-LRESULT CALLBACK Control::Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                   DWORD_PTR control)
+LRESULT CALLBACK Control::Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR control)
 {
     if (message == WM_GETDLGCODE)
         return reinterpret_cast<const Control *>(control)->DialogCode(DefSubclassProc(window, message, wParam, lParam));
