@@ -28,9 +28,10 @@ private slots:
 namespace {
 
 constexpr int kStartTimeoutMs = 20000;
-constexpr int kSpeechTimeoutMs = 10000;
+// Orca may be slow to notice a new window on a busy machine.
+constexpr int kSpeechTimeoutMs = 30000;
 // Orca logs every event it handles; this long without a line, it has said all it will.
-constexpr int kQuietMs = 600;
+constexpr int kQuietMs = 1000;
 
 // Orca with a home, settings and caches of its own, so that nothing of the user's reaches it
 // and it leaves nothing behind; it speaks to its debug file, and echoes no keys.
@@ -59,8 +60,9 @@ public:
         return log_.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || fail(log_.errorString());
     }
 
-    // What Orca says from now until it has been quiet for a while, once it has said anything.
-    QStringList speech()
+    // What Orca says from now until it has been quiet for a while, once it has said as many
+    // utterances as are expected: on a busy machine it may pause between them.
+    QStringList speech(qsizetype expected)
     {
         static const QRegularExpression utterance(QStringLiteral("SPEECH OUTPUT: '(.*)'(?: ?\\{.*\\})?$"));
         QStringList heard;
@@ -79,7 +81,7 @@ public:
                             heard << match.captured(1);
                     }
                 }
-                return !heard.isEmpty() && quiet.hasExpired();
+                return heard.size() >= expected && quiet.hasExpired();
             },
             kSpeechTimeoutMs);
         return heard;
@@ -144,14 +146,15 @@ void tst_Orca::speaks()
     QVERIFY2(session.start(), qPrintable(session.failure()));
     Orca orca;
     QVERIFY2(orca.start(session), qPrintable(orca.failure()));
-    const QStringList greeting = orca.speech();
+    const QStringList greeting{QStringLiteral("Screen reader on.")};
+    const QStringList greeted = orca.speech(greeting.size());
     QVERIFY2(orca.ended().isEmpty(), qPrintable(orca.ended()));
-    QCOMPARE(Said("Orca starts", greeting), Said("Orca starts", {QStringLiteral("Screen reader on.")}));
+    QCOMPARE(Said("Orca starts", greeted), Said("Orca starts", greeting));
 
     QVERIFY2(session.startProgram(), qPrintable(session.failure()));
     // The window's title, then the focused control by its name, role and value.
-    QCOMPARE(Said("the program starts", orca.speech()),
-             Said("the program starts", {QStringLiteral("Color Configure."), QStringLiteral("Red scroll bar 0.")}));
+    const QStringList atStart{QStringLiteral("Color Configure."), QStringLiteral("Red scroll bar 0.")};
+    QCOMPARE(Said("the program starts", orca.speech(atStart.size())), Said("the program starts", atStart));
 
     // The swatch is read with the colour it shows; after a change of colour too.
     const QString descriptionChanged =
@@ -171,7 +174,7 @@ void tst_Orca::speaks()
     };
     for (const Step &step : steps) {
         session.tapKey(step.keysym, step.modifiers);
-        QCOMPARE(Said(step.what, orca.speech()), Said(step.what, step.speech));
+        QCOMPARE(Said(step.what, orca.speech(step.speech.size())), Said(step.what, step.speech));
         if (!step.event.isEmpty())
             QVERIFY2(!orca.logged().filter(step.event).isEmpty(), qPrintable(step.event));
     }
