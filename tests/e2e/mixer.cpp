@@ -22,16 +22,6 @@ namespace {
 
 constexpr int kShowTimeoutMs = 5000;
 
-const ControlDesign *FindControl(std::string_view name)
-{
-    const auto &controls = kMixerDesign.controls;
-    const auto *found = std::find_if(std::begin(controls), std::end(controls),
-                                     [name](const ControlDesign &design) { return design.name == name; });
-    if (found == std::end(controls))
-        qFatal("the design has no control named %.*s", int(name.size()), name.data());
-    return found;
-}
-
 } // namespace
 
 QList<quint32> KeysTo(const ScrollDesign &scroll, int value)
@@ -55,6 +45,34 @@ QString FirstMismatch(const QImage &image, QColor color)
         }
     }
     return {};
+}
+
+const ControlDesign &DesignOf(std::string_view name)
+{
+    const auto &controls = kMixerDesign.controls;
+    const auto *found = std::find_if(std::begin(controls), std::end(controls),
+                                     [name](const ControlDesign &design) { return design.name == name; });
+    if (found == std::end(controls))
+        qFatal("the design has no control named %.*s", int(name.size()), name.data());
+    return *found;
+}
+
+QRect PlaceOnScreen(const ControlDesign &design, QRect clientArea, int dpi)
+{
+    return {clientArea.x() + TwipsToPixels(design.twips.left, dpi),
+            clientArea.y() + TwipsToPixels(design.twips.top, dpi), TwipsToPixels(design.twips.width, dpi),
+            TwipsToPixels(design.twips.height, dpi)};
+}
+
+QStringList Reading(int red, int green, int blue)
+{
+    const int values[] = {red, green, blue};
+    QStringList reading;
+    for (std::size_t i = 0; i < std::size(kChannels); ++i) {
+        reading << QString::fromStdString(ChannelCaption(kChannels[i].prefix, ChannelValue(values[i])))
+                << QString::number(values[i]);
+    }
+    return reading;
 }
 
 Mixer::Mixer(SessionOptions options)
@@ -92,7 +110,7 @@ bool Mixer::open()
 
 Accessible Mixer::control(std::string_view name) const
 {
-    return controls_.value(std::distance(std::begin(kMixerDesign.controls), FindControl(name)));
+    return controls_.value(std::distance(std::begin(kMixerDesign.controls), &DesignOf(name)));
 }
 
 QString Mixer::focusedControl() const
@@ -101,19 +119,23 @@ QString Mixer::focusedControl() const
     return index < 0 ? QStringLiteral("none") : ToQString(kMixerDesign.controls[std::size_t(index)].name);
 }
 
+bool Mixer::waitForFocus(std::string_view name)
+{
+    const QString wanted = ToQString(name);
+    QString seen;
+    const bool reached = QTest::qWaitFor([&] { return (seen = focusedControl()) == wanted; }, kShowTimeoutMs);
+    return reached || fail(QStringLiteral("the focus is on %1, not on %2").arg(seen, wanted));
+}
+
 QRect Mixer::place(std::string_view name) const
 {
-    const ControlDesign &design = *FindControl(name);
-    const int dpi = session_.options().dpi;
-    const QRect client = session_.clientArea();
-    return {client.x() + TwipsToPixels(design.twips.left, dpi), client.y() + TwipsToPixels(design.twips.top, dpi),
-            TwipsToPixels(design.twips.width, dpi), TwipsToPixels(design.twips.height, dpi)};
+    return PlaceOnScreen(DesignOf(name), session_.clientArea(), session_.options().dpi);
 }
 
 QPoint Mixer::partOf(std::string_view bar, QStyle::SubControl part) const
 {
     static const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
-    const ScrollDesign &scroll = *FindControl(bar)->scroll;
+    const ScrollDesign &scroll = *DesignOf(bar).scroll;
     const QRect place = this->place(bar);
     const qreal scale = session_.options().dpi / 96.0;
     QStyleOptionSlider option;
@@ -186,7 +208,7 @@ bool Mixer::moveWithKeys(std::string_view bar, int value)
         if (!moved || tab == kMixerDesign.controls.size())
             return fail(QStringLiteral("Tab does not reach ") + ToQString(bar));
     }
-    for (quint32 key : KeysTo(*FindControl(bar)->scroll, value))
+    for (quint32 key : KeysTo(*DesignOf(bar).scroll, value))
         session_.tapKey(key);
     const bool moved = QTest::qWaitFor([&] { return qRound(reader_.value(target)) == value; }, kShowTimeoutMs);
     return moved || fail(QStringLiteral("the bar reads %1, not %2").arg(reader_.value(target)).arg(value));
@@ -199,19 +221,13 @@ bool Mixer::shows(int red, int green, int blue)
 
 bool Mixer::reads(int red, int green, int blue)
 {
-    const int values[] = {red, green, blue};
-    QStringList expected;
+    const QStringList expected = Reading(red, green, blue);
     QStringList read;
     const bool readBack = QTest::qWaitFor(
         [&] {
-            expected.clear();
             read.clear();
-            for (std::size_t i = 0; i < std::size(kChannels); ++i) {
-                const Channel &channel = kChannels[i];
-                expected << QString::fromStdString(ChannelCaption(channel.prefix, ChannelValue(values[i])))
-                         << QString::number(values[i]);
+            for (const Channel &channel : kChannels)
                 read << reader_.name(control(channel.label)) << QString::number(reader_.value(control(channel.bar)));
-            }
             return read == expected;
         },
         kShowTimeoutMs);

@@ -36,6 +36,13 @@ QList<quint32> KeysTo(const ScrollDesign &scroll, int value);
 // The first pixel that differs from the colour, for a failure message; empty when all match.
 QString FirstMismatch(const QImage &image, QColor color);
 
+// The design of the control by its design name; a name the design lacks stops the test.
+const ControlDesign &DesignOf(std::string_view name);
+// Where the design puts the control on the screen, in the window's client area there.
+QRect PlaceOnScreen(const ControlDesign &design, QRect clientArea, int dpi);
+// What a window mixing these values reads: each channel's caption, then its bar's value.
+QStringList Reading(int red, int green, int blue);
+
 // The program's window in a session of its own, seen as a person and a screen reader see it:
 // its controls by their design names, read through the accessibility interface, and the
 // swatch's colour on the screen.
@@ -56,6 +63,10 @@ public:
     // The design name of the control that the screen reader sees focused; "none" when no
     // control has the focus.
     QString focusedControl() const;
+    // Waits until the screen reader sees the control focused.
+    [[nodiscard]] bool waitForFocus(std::string_view name);
+    // The control's text as the screen reader reads it.
+    QString text(std::string_view name) const { return reader_.text(control(name)); }
     // Where the control is on the screen: where the design puts it in the window's client area.
     QRect place(std::string_view name) const;
     // Where the style draws a part of the bar at its present value, on the screen. The program

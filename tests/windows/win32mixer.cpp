@@ -3,7 +3,6 @@
 
 #include "win32mixer.h"
 
-#include "color.h"
 #include "design.h"
 #include "xcbreply.h"
 
@@ -25,25 +24,15 @@ constexpr int kActivationClicks = 5;
 // The program gives each control the ID 100 + its place in the design's creation order.
 int ControlId(std::string_view name)
 {
-    const auto &controls = kMixerDesign.controls;
-    const auto *found = std::find_if(std::begin(controls), std::end(controls),
-                                     [name](const ControlDesign &design) { return design.name == name; });
-    if (found == std::end(controls))
-        qFatal("the design has no control named %.*s", int(name.size()), name.data());
-    return 100 + int(std::distance(std::begin(controls), found));
+    return 100 + int(std::distance(std::begin(kMixerDesign.controls), &DesignOf(name)));
 }
 
-const ControlDesign *DesignOf(int id)
+const ControlDesign *DesignWithId(int id)
 {
     const int index = id - 100;
     if (index < 0 || index >= int(kMixerDesign.controls.size()))
         return nullptr;
     return &kMixerDesign.controls[std::size_t(index)];
-}
-
-int Scaled(int twips, int dpi)
-{
-    return twips * dpi / 1440;
 }
 
 } // namespace
@@ -182,7 +171,7 @@ Win32Control Win32Mixer::control(std::string_view name)
 QString Win32Mixer::focused()
 {
     const std::optional<Win32Window> now = window();
-    const ControlDesign *design = now ? DesignOf(now->focus) : nullptr;
+    const ControlDesign *design = now ? DesignWithId(now->focus) : nullptr;
     return design ? QString::fromLatin1(design->name.data(), qsizetype(design->name.size())) : QString();
 }
 
@@ -196,10 +185,7 @@ bool Win32Mixer::waitForFocus(std::string_view name)
 
 QRect Win32Mixer::place(std::string_view name)
 {
-    const TwipRect &twips = DesignOf(ControlId(name))->twips;
-    const QRect client = session_.clientArea();
-    return {client.x() + Scaled(twips.left, dpi()), client.y() + Scaled(twips.top, dpi()), Scaled(twips.width, dpi()),
-            Scaled(twips.height, dpi())};
+    return PlaceOnScreen(DesignOf(name), session_.clientArea(), dpi());
 }
 
 QPoint Win32Mixer::leftArrow(std::string_view bar)
@@ -243,7 +229,7 @@ bool Win32Mixer::moveWithKeys(std::string_view bar, int value)
         if (!moved || tab == kMixerDesign.controls.size())
             return fail(QStringLiteral("Tab does not reach ") + target);
     }
-    for (quint32 key : KeysTo(*DesignOf(ControlId(bar))->scroll, value))
+    for (quint32 key : KeysTo(*DesignOf(bar).scroll, value))
         session_.tapKey(key);
     int position = -1;
     const bool moved = QTest::qWaitFor([&] { return (position = control(bar).position) == value; }, kShowTimeoutMs);
@@ -257,20 +243,15 @@ bool Win32Mixer::shows(int red, int green, int blue)
 
 bool Win32Mixer::reads(int red, int green, int blue)
 {
-    const int values[] = {red, green, blue};
-    QStringList expected;
+    const QStringList expected = Reading(red, green, blue);
     QStringList read;
     const bool readBack = QTest::qWaitFor(
         [&] {
-            expected.clear();
             read.clear();
             const std::optional<Win32Window> now = window();
             if (!now)
                 return false;
-            for (std::size_t i = 0; i < std::size(kChannels); ++i) {
-                const Channel &channel = kChannels[i];
-                expected << QString::fromStdString(ChannelCaption(channel.prefix, ChannelValue(values[i])))
-                         << QString::number(values[i]);
+            for (const Channel &channel : kChannels) {
                 for (const int id : {ControlId(channel.label), ControlId(channel.bar)}) {
                     const auto c = std::find_if(now->controls.cbegin(), now->controls.cend(),
                                                 [id](const Win32Control &control) { return control.id == id; });

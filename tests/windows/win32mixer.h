@@ -84,6 +84,8 @@ public:
     // The design name of the control with the focus now; empty for none.
     QString focused();
     [[nodiscard]] bool waitForFocus(std::string_view name);
+    // The control's text, its first 200 characters.
+    QString text(std::string_view name) { return control(name).text; }
     // A system colour as Wine gives it to programs (GetSysColor).
     QColor systemColor(int index) const { return systemColors_.value(index); }
 
