@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Color Configure developers
 // SPDX-License-Identifier: MIT
 
+#include "inputrows.h"
 #include "mixer.h"
 #include "session.h"
 
@@ -132,10 +133,7 @@ void tst_Robustness::hugePaste()
     e2e::Mixer mixer;
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
     e2e::Session &session = mixer.session();
-    QByteArray text;
-    while (text.size() < 1 << 20)
-        text += "Color Configure mixes 0123456789 ";
-    text.truncate(1 << 20);
+    const QByteArray text = e2e::MebibyteLine();
     QVERIFY2(session.offerClipboard(text), qPrintable(session.failure()));
     const QRect window = session.clientArea();
     const QRect swatch = mixer.place("txtColor");

@@ -1,13 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Color Configure developers
 // SPDX-License-Identifier: MIT
 
+#include "inputrows.h"
 #include "win32mixer.h"
 
 #include <QTest>
 
 #include <X11/keysym.h>
-
-#include <string>
 
 using Keys = QList<quint32>;
 
@@ -31,31 +30,24 @@ private slots:
     void tabOrder();
     void typingIntoTheSwatch();
     void hugePaste();
-
-private:
-    void moveTo(e2e::Win32Mixer &mixer, int channel, int value);
-    void verifyShown(e2e::Win32Mixer &mixer, int channel, int value);
 };
+
+using e2e::BarName;
+using e2e::MoveTo;
+using e2e::VerifyShown;
 
 namespace {
 
-enum class Part { LeftArrow, RightArrow, TrackLeftOfThumb, TrackRightOfThumb };
-
-std::string BarName(int channel)
-{
-    return "HScroll" + std::to_string(channel);
-}
-
-QPoint Where(e2e::Win32Mixer &mixer, const std::string &bar, Part part)
+QPoint Where(e2e::Win32Mixer &mixer, const std::string &bar, e2e::BarPart part)
 {
     switch (part) {
-    case Part::LeftArrow:
+    case e2e::BarPart::LeftArrow:
         return mixer.leftArrow(bar);
-    case Part::RightArrow:
+    case e2e::BarPart::RightArrow:
         return mixer.rightArrow(bar);
-    case Part::TrackLeftOfThumb:
+    case e2e::BarPart::TrackLeftOfThumb:
         return mixer.trackLeftOfThumb(bar);
-    case Part::TrackRightOfThumb:
+    case e2e::BarPart::TrackRightOfThumb:
         return mixer.trackRightOfThumb(bar);
     }
     return {};
@@ -70,68 +62,28 @@ void tst_Win32Input::init()
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
 }
 
-void tst_Win32Input::verifyShown(e2e::Win32Mixer &mixer, int channel, int value)
-{
-    int values[] = {0, 0, 0};
-    values[channel - 1] = value;
-    QVERIFY2(mixer.shows(values[0], values[1], values[2]), qPrintable(mixer.failure()));
-}
-
-void tst_Win32Input::moveTo(e2e::Win32Mixer &mixer, int channel, int value)
-{
-    QVERIFY2(mixer.moveWithKeys(BarName(channel), value), qPrintable(mixer.failure()));
-    verifyShown(mixer, channel, value);
-}
-
 void tst_Win32Input::click_data()
 {
-    QTest::addColumn<int>("channel");
-    QTest::addColumn<int>("from");
-    QTest::addColumn<Part>("part");
-    QTest::addColumn<int>("to");
-    QTest::addColumn<int>("dpi");
-    // An arrow moves one small step, the track one large step towards the click.
-    QTest::newRow("red right arrow from 0") << 1 << 0 << Part::RightArrow << 1 << 96;
-    QTest::newRow("green left arrow from 250") << 2 << 250 << Part::LeftArrow << 249 << 96;
-    QTest::newRow("blue right arrow at 255 stays") << 3 << 255 << Part::RightArrow << 255 << 96;
-    QTest::newRow("red left arrow at 0 stays") << 1 << 0 << Part::LeftArrow << 0 << 96;
-    QTest::newRow("red track right of the thumb at 253 stops at 255")
-        << 1 << 253 << Part::TrackRightOfThumb << 255 << 96;
-    QTest::newRow("green track right of the thumb from 0") << 2 << 0 << Part::TrackRightOfThumb << 5 << 96;
-    QTest::newRow("blue track left of the thumb from 250") << 3 << 250 << Part::TrackLeftOfThumb << 245 << 96;
-    // At twice the scale the bars' parts are where the doubled design puts them.
-    QTest::newRow("192 dpi: green right arrow from 0") << 2 << 0 << Part::RightArrow << 1 << 192;
-    QTest::newRow("192 dpi: red track right of the thumb at 253") << 1 << 253 << Part::TrackRightOfThumb << 255 << 192;
+    e2e::AddClickRows();
 }
 
 void tst_Win32Input::click()
 {
     QFETCH(int, channel);
     QFETCH(int, from);
-    QFETCH(Part, part);
+    QFETCH(e2e::BarPart, part);
     QFETCH(int, to);
     QFETCH(int, dpi);
     e2e::Win32Mixer mixer(dpi);
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
-    moveTo(mixer, channel, from);
+    MoveTo(mixer, channel, from);
     mixer.session().click(Where(mixer, BarName(channel), part));
-    verifyShown(mixer, channel, to);
+    VerifyShown(mixer, channel, to);
 }
 
 void tst_Win32Input::keys_data()
 {
-    QTest::addColumn<int>("channel");
-    QTest::addColumn<Keys>("keys");
-    QTest::addColumn<int>("value");
-    QTest::newRow("red: Right") << 1 << Keys{XK_Right} << 1;
-    QTest::newRow("red: Down") << 1 << Keys{XK_Down} << 1;
-    QTest::newRow("red: Right, Right, Left") << 1 << Keys{XK_Right, XK_Right, XK_Left} << 1;
-    QTest::newRow("red: Left at 0 stays") << 1 << Keys{XK_Left} << 0;
-    QTest::newRow("green: Page Down twice") << 2 << Keys{XK_Next, XK_Next} << 10;
-    QTest::newRow("green: Page Down, Page Up") << 2 << Keys{XK_Next, XK_Next, XK_Prior} << 5;
-    QTest::newRow("blue: End") << 3 << Keys{XK_End} << 255;
-    QTest::newRow("blue: End, Up") << 3 << Keys{XK_End, XK_Up} << 254;
-    QTest::newRow("blue: End, Home") << 3 << Keys{XK_End, XK_Home} << 0;
+    e2e::AddKeyRows();
 }
 
 void tst_Win32Input::keys()
@@ -141,12 +93,7 @@ void tst_Win32Input::keys()
     QFETCH(int, value);
     e2e::Win32Mixer mixer;
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
-    for (int tab = 1; tab < channel; ++tab)
-        mixer.session().tapKey(XK_Tab);
-    QVERIFY2(mixer.waitForFocus(BarName(channel)), qPrintable(mixer.failure()));
-    for (quint32 key : keys)
-        mixer.session().tapKey(key);
-    verifyShown(mixer, channel, value);
+    e2e::VerifyKeysOnBar(mixer, channel, keys, value);
 }
 
 // While the thumb is held and moved, the captions and the swatch follow it before any release.
@@ -212,24 +159,7 @@ void tst_Win32Input::typingIntoTheSwatch()
 {
     e2e::Win32Mixer mixer;
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
-    e2e::Session &session = mixer.session();
-    moveTo(mixer, 1, 7);
-    session.click(mixer.place("txtColor").center());
-    QVERIFY2(mixer.waitForFocus("txtColor"), qPrintable(mixer.failure()));
-    for (quint32 key : {XK_a, XK_b, XK_c})
-        session.tapKey(key);
-    QTRY_COMPARE(mixer.control("txtColor").text, QStringLiteral("abc"));
-    const int clearOfText = mixer.place("txtColor").width() / 2;
-    QVERIFY2(mixer.reads(7, 0, 0), qPrintable(mixer.failure()));
-    QVERIFY2(mixer.swatchShows(QColor(7, 0, 0), clearOfText), qPrintable(mixer.failure()));
-
-    // The next update repaints only the swatch's background; the text stays.
-    session.tapKey(XK_Tab);
-    QVERIFY2(mixer.waitForFocus("HScroll1"), qPrintable(mixer.failure()));
-    session.tapKey(XK_Right);
-    QVERIFY2(mixer.reads(8, 0, 0), qPrintable(mixer.failure()));
-    QVERIFY2(mixer.swatchShows(QColor(8, 0, 0), clearOfText), qPrintable(mixer.failure()));
-    QCOMPARE(mixer.control("txtColor").text, QStringLiteral("abc"));
+    e2e::VerifyTypingIntoTheSwatch(mixer);
 }
 
 // A mebibyte on one line, pasted into the swatch: the swatch keeps it all and nothing else
@@ -239,10 +169,7 @@ void tst_Win32Input::hugePaste()
     e2e::Win32Mixer mixer;
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
     e2e::Session &session = mixer.session();
-    QByteArray text;
-    while (text.size() < 1 << 20)
-        text += "Color Configure mixes 0123456789 ";
-    text.truncate(1 << 20);
+    const QByteArray text = e2e::MebibyteLine();
     QVERIFY2(session.offerClipboard(text), qPrintable(session.failure()));
     QTRY_VERIFY(mixer.window()->clipboardHasText);
 
