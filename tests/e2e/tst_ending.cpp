@@ -1,12 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Color Configure developers
 // SPDX-License-Identifier: MIT
 
+#include "endings.h"
 #include "mixer.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 
-#include <X11/keysym.h>
+using e2e::Ending;
 
 // The ways a user ends the program, each seen from outside: the process ends with status 0
 // within a second and its window is gone.
@@ -22,8 +23,6 @@ private slots:
 };
 
 namespace {
-
-enum class Ending { ExitClicked, AltX, AltF4, CloseRequest };
 
 constexpr int kEndTimeoutMs = 1000;
 
@@ -52,24 +51,8 @@ void tst_Ending::ends()
 
     QElapsedTimer sinceInput;
     sinceInput.start();
-    switch (ending) {
-    case Ending::ExitClicked:
-        session.click(mixer.place("cmdExit").center());
-        break;
-    case Ending::AltX:
-        session.tapKey(XK_x, {XK_Alt_L});
-        break;
-    case Ending::AltF4:
-        session.tapKey(XK_F4, {XK_Alt_L});
-        break;
-    case Ending::CloseRequest:
-        session.sendToWindowManager(session.programWindow(), "_NET_CLOSE_WINDOW", {XCB_CURRENT_TIME, 2});
-        break;
-    }
-    QVERIFY2(session.waitForProgramEnd(kEndTimeoutMs), qPrintable(session.failure()));
-    QCOMPARE(session.program().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(session.program().exitCode(), 0);
-    QCOMPARE(session.program().readAllStandardError(), QByteArray());
+    e2e::End(session, mixer.place("cmdExit").center(), ending);
+    e2e::VerifyEnded(session, kEndTimeoutMs);
     QCOMPARE_LT(sinceInput.elapsed(), kEndTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(session.programWindows(), QList<xcb_window_t>(), kEndTimeoutMs);
 }

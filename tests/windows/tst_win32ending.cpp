@@ -1,12 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The Color Configure developers
 // SPDX-License-Identifier: MIT
 
+#include "endings.h"
 #include "win32mixer.h"
-#include "xcbreply.h"
 
 #include <QTest>
 
 #include <X11/keysym.h>
+
+using e2e::Ending;
 
 // The ways a user ends the Windows program under Wine, each seen from outside: the process
 // ends with status 0, says nothing, and its window is gone.
@@ -23,26 +25,7 @@ private slots:
 
 namespace {
 
-enum class Ending { ExitClicked, AltX, CloseBox, CloseRequest, SystemMenu, AltF4 };
-
 constexpr int kEndTimeoutMs = 5000;
-
-// The windows mapped at the top of the screen: frames, and the menus that come up over them.
-int TopWindows(const e2e::Session &session)
-{
-    xcb_connection_t *connection = session.connection();
-    const auto tree = Owned(xcb_query_tree_reply(connection, xcb_query_tree(connection, session.root()), nullptr));
-    if (!tree)
-        return 0;
-    int count = 0;
-    const xcb_window_t *children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        const auto attributes = Owned(
-            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, children[i]), nullptr));
-        count += attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-    }
-    return count;
-}
 
 } // namespace
 
@@ -81,41 +64,9 @@ void tst_Win32Ending::ends()
     const char *const order[] = {"HScroll1", "HScroll2", "HScroll3", "cmdExit", "txtColor"};
     QVERIFY2(mixer.waitForFocus(order[tabs]), qPrintable(mixer.failure()));
 
-    const QRect client = session.clientArea();
-    const QList<quint32> frame = session.property32(session.programWindow(), "_NET_FRAME_EXTENTS");
-    QCOMPARE(frame.size(), 4); // left, right, top, bottom
-    switch (ending) {
-    case Ending::ExitClicked:
-        session.click(mixer.place("cmdExit").center());
-        break;
-    case Ending::AltX:
-        session.tapKey(XK_x, {XK_Alt_L});
-        break;
-    case Ending::CloseBox: {
-        // The last button at the right end of the title bar, as square as the bar is high.
-        const int title = int(frame[2]) - int(frame[3]);
-        session.click(QPoint(client.right() + int(frame[1]) - title / 2, client.top() - title / 2));
-        break;
-    }
-    case Ending::CloseRequest:
-        session.sendToWindowManager(session.programWindow(), "_NET_CLOSE_WINDOW", {XCB_CURRENT_TIME, 2});
-        break;
-    case Ending::SystemMenu: {
-        const int before = TopWindows(session);
-        session.tapKey(XK_space, {XK_Alt_L});
-        QVERIFY2(QTest::qWaitFor([&] { return TopWindows(session) > before; }, kEndTimeoutMs), "no menu came up");
-        session.tapKey(XK_c);
-        break;
-    }
-    case Ending::AltF4:
-        session.tapKey(XK_F4, {XK_Alt_L});
-        break;
-    }
-    QVERIFY2(session.waitForProgramEnd(kEndTimeoutMs), qPrintable(session.failure()));
-    QCOMPARE(session.program().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(session.program().exitCode(), 0);
-    QCOMPARE(session.program().readAllStandardError(), QByteArray());
-    QVERIFY(QTest::qWaitFor([&] { return session.programWindows().isEmpty(); }, kEndTimeoutMs));
+    e2e::End(session, mixer.place("cmdExit").center(), ending);
+    e2e::VerifyEnded(session, kEndTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(session.programWindows(), QList<xcb_window_t>(), kEndTimeoutMs);
 }
 
 QTEST_GUILESS_MAIN(tst_Win32Ending)
