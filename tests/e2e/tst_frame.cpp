@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "session.h"
+#include "windowchecks.h"
 
 #include <QTest>
 
@@ -24,9 +25,6 @@ namespace {
 constexpr quint32 kIconPixmapHint = 1u << 2;
 constexpr quint32 kIconWindowHint = 1u << 3;
 constexpr quint32 kIconMaskHint = 1u << 5;
-// WM_NORMAL_HINTS: flags, then x, y, width, height, min width, min height, max width, max height.
-constexpr quint32 kMinSizeHint = 1u << 4;
-constexpr quint32 kMaxSizeHint = 1u << 5;
 
 } // namespace
 
@@ -37,10 +35,7 @@ void tst_Frame::init()
 
 void tst_Frame::placement_data()
 {
-    QTest::addColumn<int>("dpi");
-    QTest::addColumn<QRect>("clientArea");
-    QTest::newRow("96 dpi") << 96 << QRect(163, 210, 514, 121);
-    QTest::newRow("192 dpi: twice the size") << 192 << QRect(326, 420, 1028, 242);
+    e2e::AddPlacementRows();
 }
 
 void tst_Frame::placement()
@@ -52,24 +47,7 @@ void tst_Frame::placement()
     QVERIFY2(session.startProgram(), qPrintable(session.failure()));
 
     QCOMPARE(session.clientArea(), clientArea);
-    // The size hints tell the window manager that the size is fixed.
-    const QList<quint32> hints = session.property32(session.programWindow(), "WM_NORMAL_HINTS");
-    QCOMPARE_GE(hints.size(), 9);
-    QCOMPARE(hints[0] & (kMinSizeHint | kMaxSizeHint), kMinSizeHint | kMaxSizeHint);
-    QCOMPARE(QSize(int(hints[5]), int(hints[6])), clientArea.size());
-    QCOMPARE(QSize(int(hints[7]), int(hints[8])), clientArea.size());
-
-    // A user who drags the frame's corner outwards does not resize it. The window manager
-    // deals with drags in turn: once a later drag on the title bar has moved the window, it
-    // has dealt with the corner.
-    const QList<quint32> frame = session.property32(session.programWindow(), "_NET_FRAME_EXTENTS");
-    QCOMPARE(frame.size(), 4); // left, right, top, bottom
-    const QPoint corner = clientArea.bottomRight() + QPoint(int(frame[1]) / 2 + 1, int(frame[3]) / 2 + 1);
-    session.drag(corner, corner + QPoint(100, 60));
-    const QPoint title(clientArea.center().x(), clientArea.top() - int(frame[2]) / 2);
-    session.drag(title, title + QPoint(40, 20));
-    QTRY_COMPARE_NE(session.clientArea().topLeft(), clientArea.topLeft());
-    QCOMPARE(session.clientArea().size(), clientArea.size());
+    e2e::VerifyFixedSize(session, clientArea);
 }
 
 void tst_Frame::frame()

@@ -3,12 +3,9 @@
 
 #include "design.h"
 #include "win32mixer.h"
+#include "windowchecks.h"
 
 #include <QTest>
-
-#include <X11/keysym.h>
-
-#include <algorithm>
 
 using namespace e2e::win32;
 
@@ -47,9 +44,6 @@ constexpr quint32 kMwmDecorTitle = 1u << 3;
 constexpr quint32 kMwmDecorMenu = 1u << 4;
 constexpr quint32 kMwmDecorMinimize = 1u << 5;
 constexpr quint32 kMwmDecorMaximize = 1u << 6;
-// WM_NORMAL_HINTS: flags, then x, y, width, height, min width, min height, max width, max height.
-constexpr quint32 kMinSizeHint = 1u << 4;
-constexpr quint32 kMaxSizeHint = 1u << 5;
 
 QString ClassOf(ControlKind kind)
 {
@@ -76,31 +70,6 @@ QColor ToQColor(ColorValue color)
     return QColor(int(color & 0xFF), int(color >> 8 & 0xFF), int(color >> 16 & 0xFF));
 }
 
-// Text in one colour on a background: each channel of each pixel lies between the two, some
-// pixel has the text's colour in full, and the last column and row show only the background,
-// so the text is not cut off.
-QString CaptionMismatch(const QImage &label, QColor text, QColor background)
-{
-    if (label.isNull())
-        return QStringLiteral("no picture");
-    const auto between = [](int pixel, int a, int b) { return std::min(a, b) <= pixel && pixel <= std::max(a, b); };
-    bool fullyCovered = false;
-    for (int y = 0; y < label.height(); ++y) {
-        for (int x = 0; x < label.width(); ++x) {
-            const QColor pixel = label.pixelColor(x, y);
-            if (!between(pixel.red(), text.red(), background.red())
-                || !between(pixel.green(), text.green(), background.green())
-                || !between(pixel.blue(), text.blue(), background.blue()))
-                return QStringLiteral("%1 at %2,%3").arg(pixel.name()).arg(x).arg(y);
-            fullyCovered = fullyCovered || pixel == text;
-            const bool edge = x == label.width() - 1 || y == label.height() - 1;
-            if (edge && pixel != background)
-                return QStringLiteral("text reaches the edge at %1,%2").arg(x).arg(y);
-        }
-    }
-    return fullyCovered ? QString() : QStringLiteral("no pixel in the full text colour %1").arg(text.name());
-}
-
 } // namespace
 
 void tst_Win32Frame::init()
@@ -110,10 +79,7 @@ void tst_Win32Frame::init()
 
 void tst_Win32Frame::placement_data()
 {
-    QTest::addColumn<int>("dpi");
-    QTest::addColumn<QRect>("clientArea");
-    QTest::newRow("96 dpi") << 96 << QRect(163, 210, 514, 121);
-    QTest::newRow("192 dpi: twice the size") << 192 << QRect(326, 420, 1028, 242);
+    e2e::AddPlacementRows();
 }
 
 void tst_Win32Frame::placement()
@@ -139,23 +105,7 @@ void tst_Win32Frame::placement()
         QCOMPARE(control.place, mixer.place(design.name));
     }
 
-    // The size hints tell the window manager that the size is fixed.
-    const QList<quint32> hints = session.property32(session.programWindow(), "WM_NORMAL_HINTS");
-    QVERIFY(hints.size() >= 9);
-    QCOMPARE(hints[0] & (kMinSizeHint | kMaxSizeHint), kMinSizeHint | kMaxSizeHint);
-    QCOMPARE(QSize(int(hints[5]), int(hints[6])), clientArea.size());
-    QCOMPARE(QSize(int(hints[7]), int(hints[8])), clientArea.size());
-
-    // A user who drags the frame's corner outwards does not resize it; a later drag on the
-    // title bar moves it, so the window manager has dealt with the corner by then.
-    const QList<quint32> frame = session.property32(session.programWindow(), "_NET_FRAME_EXTENTS");
-    QCOMPARE(frame.size(), 4); // left, right, top, bottom
-    const QPoint corner = clientArea.bottomRight() + QPoint(int(frame[1]) / 2 + 1, int(frame[3]) / 2 + 1);
-    session.drag(corner, corner + QPoint(100, 60));
-    const QPoint title(clientArea.center().x(), clientArea.top() - int(frame[2]) / 2);
-    session.drag(title, title + QPoint(40, 20));
-    QTRY_VERIFY(session.clientArea().topLeft() != clientArea.topLeft());
-    QCOMPARE(session.clientArea().size(), clientArea.size());
+    e2e::VerifyFixedSize(session, clientArea);
 }
 
 void tst_Win32Frame::frame()
@@ -215,9 +165,7 @@ void tst_Win32Frame::opening()
 
 void tst_Win32Frame::screen_data()
 {
-    QTest::addColumn<int>("dpi");
-    QTest::newRow("96 dpi") << 96;
-    QTest::newRow("192 dpi") << 192;
+    e2e::AddScaleRows();
 }
 
 // After the keys that give the widest captions: the window's black wherever no control is,
@@ -228,34 +176,17 @@ void tst_Win32Frame::screen()
     e2e::Win32Mixer mixer(dpi);
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
     e2e::Session &session = mixer.session();
-    for (int bar = 0; bar < 3; ++bar) {
-        session.tapKey(XK_End);
-        session.tapKey(XK_Tab);
-    }
-    QVERIFY2(mixer.shows(255, 255, 255), qPrintable(mixer.failure()));
+    e2e::ShowWidestCaptions(mixer);
 
-    const QRect client = session.clientArea();
-    const QImage window = session.grab(client);
-    QVERIFY(!window.isNull());
-    QList<QRect> controls;
-    for (const ControlDesign &design : kMixerDesign.controls)
-        controls.append(mixer.place(design.name));
-    const QColor background = ToQColor(kMixerDesign.background);
-    for (int y = 0; y < window.height(); ++y) {
-        for (int x = 0; x < window.width(); ++x) {
-            const QPoint at = client.topLeft() + QPoint(x, y);
-            const bool onControl =
-                std::ranges::any_of(controls, [at](const QRect &place) { return place.contains(at); });
-            if (!onControl && window.pixelColor(x, y) != background)
-                QFAIL(qPrintable(QStringLiteral("%1 at %2,%3").arg(window.pixelColor(x, y).name()).arg(x).arg(y)));
-        }
-    }
+    const QString offControls = e2e::BackgroundMismatch(mixer, ToQColor(kMixerDesign.background));
+    QVERIFY2(offControls.isEmpty(), qPrintable(offControls));
 
     for (const ControlDesign &design : kMixerDesign.controls) {
         if (design.kind != ControlKind::Label)
             continue;
-        const QString mismatch = CaptionMismatch(session.grab(mixer.place(design.name)), ToQColor(*design.foreground),
-                                                 mixer.systemColor(SystemColorIndex(*design.background)));
+        const QString mismatch =
+            e2e::CaptionMismatch(session.grab(mixer.place(design.name)), ToQColor(*design.foreground),
+                                 mixer.systemColor(SystemColorIndex(*design.background)));
         QVERIFY2(mismatch.isEmpty(), qPrintable(NameOf(design) + u' ' + mismatch));
     }
 }
