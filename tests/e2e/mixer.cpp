@@ -75,6 +75,27 @@ QStringList Reading(int red, int green, int blue)
     return reading;
 }
 
+QString TabTo(Session &session, std::string_view name, const std::function<QString()> &focused)
+{
+    const QString target = ToQString(name);
+    const auto isControl = [](const QString &focus) {
+        return std::ranges::any_of(kMixerDesign.controls,
+                                   [&focus](const ControlDesign &design) { return ToQString(design.name) == focus; });
+    };
+    QString focus;
+    if (!QTest::qWaitFor([&] { return isControl(focus = focused()); }, kShowTimeoutMs))
+        return QStringLiteral("no control has the focus");
+    for (std::size_t tab = 0; focus != target; ++tab) {
+        const QString left = focus;
+        session.tapKey(XK_Tab);
+        const bool moved =
+            QTest::qWaitFor([&] { return isControl(focus = focused()) && focus != left; }, kShowTimeoutMs);
+        if (!moved || tab == kMixerDesign.controls.size())
+            return QStringLiteral("Tab does not reach ") + target;
+    }
+    return {};
+}
+
 Mixer::Mixer(SessionOptions options)
     : session_(options)
     , reader_(QDBusConnection(QString()))
@@ -196,18 +217,9 @@ bool Mixer::swatchShows(QColor color, int fromColumn)
 
 bool Mixer::moveWithKeys(std::string_view bar, int value)
 {
+    if (const QString failure = TabTo(session_, bar, [this] { return focusedControl(); }); !failure.isEmpty())
+        return fail(failure);
     const Accessible target = control(bar);
-    Accessible focused;
-    if (!QTest::qWaitFor([&] { return !(focused = reader_.focused(window_)).isNull(); }, kShowTimeoutMs))
-        return fail(QStringLiteral("no control has the focus"));
-    for (std::size_t tab = 0; focused != target; ++tab) {
-        const Accessible left = focused;
-        session_.tapKey(XK_Tab);
-        const bool moved = QTest::qWaitFor(
-            [&] { return !(focused = reader_.focused(window_)).isNull() && focused != left; }, kShowTimeoutMs);
-        if (!moved || tab == kMixerDesign.controls.size())
-            return fail(QStringLiteral("Tab does not reach ") + ToQString(bar));
-    }
     for (quint32 key : KeysTo(*DesignOf(bar).scroll, value))
         session_.tapKey(key);
     const bool moved = QTest::qWaitFor([&] { return qRound(reader_.value(target)) == value; }, kShowTimeoutMs);

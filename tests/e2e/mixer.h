@@ -12,6 +12,7 @@
 #include "color.h"
 #include "design.h"
 
+#include <functional>
 #include <string_view>
 
 namespace e2e {
@@ -42,6 +43,9 @@ const ControlDesign &DesignOf(std::string_view name);
 QRect PlaceOnScreen(const ControlDesign &design, QRect clientArea, int dpi);
 // What a window mixing these values reads: each channel's caption, then its bar's value.
 QStringList Reading(int red, int green, int blue);
+// Presses Tab until focused(), the design name of the control with the focus, gives the
+// control's, going round the window once at the most. Says what went wrong; empty when it got there.
+QString TabTo(Session &session, std::string_view name, const std::function<QString()> &focused);
 
 // The program's window in a session of its own, seen as a person and a screen reader see it:
 // its controls by their design names, read through the accessibility interface, and the

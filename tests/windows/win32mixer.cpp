@@ -8,8 +8,6 @@
 
 #include <QTest>
 
-#include <X11/keysym.h>
-
 #include <algorithm>
 #include <iterator>
 
@@ -220,15 +218,8 @@ QPoint Win32Mixer::trackRightOfThumb(std::string_view bar)
 
 bool Win32Mixer::moveWithKeys(std::string_view bar, int value)
 {
-    const QString target = QString::fromLatin1(bar.data(), qsizetype(bar.size()));
-    QString focus = focused();
-    for (std::size_t tab = 0; focus != target; ++tab) {
-        const QString left = focus;
-        session_.tapKey(XK_Tab);
-        const bool moved = QTest::qWaitFor([&] { return (focus = focused()) != left; }, kShowTimeoutMs);
-        if (!moved || tab == kMixerDesign.controls.size())
-            return fail(QStringLiteral("Tab does not reach ") + target);
-    }
+    if (const QString failure = TabTo(session_, bar, [this] { return focused(); }); !failure.isEmpty())
+        return fail(failure);
     for (quint32 key : KeysTo(*DesignOf(bar).scroll, value))
         session_.tapKey(key);
     int position = -1;
