@@ -18,7 +18,7 @@
 // table rows for either's tests, and the checks that go with them.
 namespace e2e {
 
-// A part of a bar, named apart from the toolkit that draws it; each harness finds it its way.
+// A part of a bar, named apart from the toolkit that draws it; each test finds it its own way.
 enum class BarPart { LeftArrow, RightArrow, TrackLeftOfThumb, TrackRightOfThumb };
 
 // The bar of the channel: 1 red, 2 green, 3 blue.

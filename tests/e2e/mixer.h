@@ -43,8 +43,9 @@ const ControlDesign &DesignOf(std::string_view name);
 QRect PlaceOnScreen(const ControlDesign &design, QRect clientArea, int dpi);
 // What a window mixing these values reads: each channel's caption, then its bar's value.
 QStringList Reading(int red, int green, int blue);
-// Presses Tab until focused(), the design name of the control with the focus, gives the
-// control's, going round the window once at the most. Says what went wrong; empty when it got there.
+// Presses Tab until focused(), the design name of the control with the focus (any other text
+// for none), gives the control's, going round the window once at the most. Says what went
+// wrong; empty when it got there.
 QString TabTo(Session &session, std::string_view name, const std::function<QString()> &focused);
 
 // The program's window in a session of its own, seen as a person and a screen reader see it:
