@@ -19,6 +19,9 @@ constexpr int kFocusedState = 12; // ATSPI_STATE_FOCUSED
 QDBusMessage Call(const QDBusConnection &bus, const Accessible &object, const QString &interface, const QString &method,
                   const QVariantList &arguments = {})
 {
+    // A null object (no control has the focus yet, say) is asked nothing: it reads as empty.
+    if (object.isNull())
+        return {};
     QDBusMessage call = QDBusMessage::createMethodCall(object.service, object.path, interface, method);
     call.setArguments(arguments);
     return bus.call(call);
