@@ -6,7 +6,6 @@
 #include "design.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 namespace {
@@ -35,10 +34,10 @@ int ScreenDpi()
     return dpi;
 }
 
-template <typename Control>
-Control *Made(const std::vector<std::unique_ptr<::Control>> &controls, std::size_t index)
+template <typename Kind>
+Kind *Made(const std::vector<std::unique_ptr<Control>> &controls, std::size_t index)
 {
-    return static_cast<Control *>(controls[index].get());
+    return static_cast<Kind *>(controls[index].get());
 }
 
 } // namespace
