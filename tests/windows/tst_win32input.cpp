@@ -29,6 +29,8 @@ private slots:
     void tabOrder_data();
     void tabOrder();
     void typingIntoTheSwatch();
+    void lettersAreNoAccessKeys_data();
+    void lettersAreNoAccessKeys();
     void hugePaste();
 };
 
@@ -162,6 +164,38 @@ void tst_Win32Input::typingIntoTheSwatch()
     e2e::VerifyTypingIntoTheSwatch(mixer);
 }
 
+void tst_Win32Input::lettersAreNoAccessKeys_data()
+{
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("HScroll1") << 0 << QStringLiteral("HScroll1") << QStringLiteral("HScroll2");
+    QTest::newRow("HScroll3") << 2 << QStringLiteral("HScroll3") << QStringLiteral("cmdExit");
+    QTest::newRow("cmdExit") << 3 << QStringLiteral("cmdExit") << QStringLiteral("txtColor");
+}
+
+// Only Alt+X presses Exit: a letter or digit typed on a bar or on the button does nothing.
+void tst_Win32Input::lettersAreNoAccessKeys()
+{
+    QFETCH(int, tabs);
+    QFETCH(QString, control);
+    QFETCH(QString, next);
+    e2e::Win32Mixer mixer;
+    QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
+    e2e::Session &session = mixer.session();
+    for (int tab = 0; tab < tabs; ++tab)
+        session.tapKey(XK_Tab);
+    QVERIFY2(mixer.waitForFocus(control.toStdString()), qPrintable(mixer.failure()));
+    session.tapKey(XK_x);
+    session.tapKey(XK_5);
+    // The window handles its keys in turn: once the Tab after them has moved the focus, the
+    // letter and the digit have been handled too.
+    session.tapKey(XK_Tab);
+    QVERIFY2(mixer.waitForFocus(next.toStdString()), qPrintable(mixer.failure()));
+    QCOMPARE(session.program().state(), QProcess::Running);
+    QVERIFY2(mixer.reads(0, 0, 0), qPrintable(mixer.failure()));
+}
+
 // A mebibyte on one line, pasted into the swatch: the swatch keeps it all and nothing else
 // changes; the bars still mix, and the window follows them.
 void tst_Win32Input::hugePaste()
@@ -171,7 +205,10 @@ void tst_Win32Input::hugePaste()
     e2e::Session &session = mixer.session();
     const QByteArray text = e2e::MebibyteLine();
     QVERIFY2(session.offerClipboard(text), qPrintable(session.failure()));
-    QTRY_VERIFY(mixer.window()->clipboardHasText);
+    QTRY_VERIFY([&] {
+        const auto window = mixer.window();
+        return window && window->clipboardHasText;
+    }());
 
     session.click(mixer.place("txtColor").center());
     QVERIFY2(mixer.waitForFocus("txtColor"), qPrintable(mixer.failure()));
@@ -182,11 +219,18 @@ void tst_Win32Input::hugePaste()
 
     session.click(mixer.trackRightOfThumb("HScroll1"));
     QVERIFY2(mixer.reads(5, 0, 0), qPrintable(mixer.failure()));
-    // Under the line of text, which a single-line edit control draws at its top.
-    const QImage interior = mixer.swatchInterior();
-    QVERIFY2(
-        e2e::FirstMismatch(interior.copy(0, interior.height() - 1, interior.width(), 1), QColor(5, 0, 0)).isEmpty(),
-        qPrintable(e2e::FirstMismatch(interior.copy(0, interior.height() - 1, interior.width(), 1), QColor(5, 0, 0))));
+    // Under the line of text, which a single-line edit control draws at its top; the captions
+    // are read by message, the swatch is painted when Wine gets to it.
+    QString mismatch;
+    const bool painted = QTest::qWaitFor(
+        [&] {
+            const QImage interior = mixer.swatchInterior();
+            mismatch =
+                e2e::FirstMismatch(interior.copy(0, interior.height() - 1, interior.width(), 1), QColor(5, 0, 0));
+            return mismatch.isEmpty();
+        },
+        kPasteTimeoutMs);
+    QVERIFY2(painted, qPrintable(mismatch));
     QCOMPARE(mixer.control("txtColor").textLength, text.size());
 }
 

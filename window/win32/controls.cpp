@@ -54,6 +54,12 @@ Control::Control(const ControlDesign &design, HWND form, int id, int dpi)
     SetWindowSubclass(handle_, &Control::Subclass, 0, reinterpret_cast<DWORD_PTR>(this));
 }
 
+Control::~Control()
+{
+    // Normally the window is gone already; if not, it no longer reaches this object.
+    RemoveWindowSubclass(handle_, &Control::Subclass, 0);
+}
+
 HBRUSH Control::Paint(HDC dc) const
 {
     if (foreground_)

@@ -22,7 +22,7 @@ public:
     Control(const ControlDesign &design, HWND form, int id, int dpi);
     Control(const Control &) = delete;
     Control &operator=(const Control &) = delete;
-    virtual ~Control() = default;
+    virtual ~Control();
 
     HWND handle() const { return handle_; }
     // Sets the colours of the control's device context; the brush to paint its background

@@ -45,6 +45,17 @@ Kind *Made(const std::vector<std::unique_ptr<Control>> &controls, std::size_t in
 frmMain::frmMain()
     : background_(kMixerDesign.background)
 {
+    try {
+        Build();
+    } catch (...) {
+        // A half-made window goes before the objects its messages would reach.
+        Destroy();
+        throw;
+    }
+}
+
+void frmMain::Build()
+{
     if (!kMixerDesign.showInTaskbar) {
         owner_ = CreateWindowExW(0, L"STATIC", nullptr, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                  GetModuleHandleW(nullptr), nullptr);
@@ -69,7 +80,7 @@ frmMain::frmMain()
     std::ranges::sort(tabOrder, {}, &std::pair<int, HWND>::first);
     for (const auto &[tabIndex, child] : tabOrder)
         SetWindowPos(child, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    firstInTabOrder_ = tabOrder.front().second;
+    focus_ = tabOrder.front().second;
 
     txtColor = Made<TextBox>(controls_, ControlIndex("txtColor", ControlKind::TextBox));
     cmdExit = Made<PushButton>(controls_, ControlIndex("cmdExit", ControlKind::PushButton));
@@ -91,11 +102,17 @@ frmMain::frmMain()
 
 frmMain::~frmMain()
 {
+    Destroy();
+}
+
+void frmMain::Destroy()
+{
     // The controls go with the window, before the objects that paint them.
     if (handle())
         DestroyWindow(handle());
     if (owner_)
         DestroyWindow(owner_);
+    owner_ = nullptr;
 }
 
 void frmMain::Show()
@@ -104,7 +121,7 @@ void frmMain::Show()
     // Access keys underlined and the focus marked from the start, not only once the keyboard
     // has been used.
     SendMessageW(handle(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL | UISF_HIDEFOCUS), 0);
-    SetFocus(firstInTabOrder_);
+    SetFocus(focus_);
     UpdateWindow(handle());
 }
 
@@ -147,6 +164,20 @@ LRESULT frmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         FillRect(reinterpret_cast<HDC>(wParam), &client, background_.get());
         return 1;
     }
+    case WM_ACTIVATE:
+        // As in a dialog, the focus leaves with the window and comes back to the same control;
+        // left to the platform it would come back to the window itself, where no key moves a
+        // bar and a typed letter would be taken for an access key.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            if (const HWND focused = GetFocus(); focused && IsChild(handle(), focused))
+                focus_ = focused;
+        } else {
+            SetFocus(focus_);
+        }
+        return 0;
+    case WM_SETFOCUS:
+        SetFocus(focus_);
+        return 0;
     case WM_NEXTDLGCTL:
         // The dialog manager's Tab asks the window itself to move the focus.
         if (LOWORD(lParam))

@@ -39,6 +39,9 @@ private:
     void HScroll3_Change();
     void HScroll3_Scroll();
 
+    // Makes the window and its controls; Destroy takes down whatever of them there is.
+    void Build();
+    void Destroy();
     Control *controlOf(HWND child) const;
     // Moves the focus as the dialog manager's Tab does; a text box gets its text selected.
     void FocusNext(bool previous);
@@ -47,7 +50,8 @@ private:
     HWND owner_ = nullptr;
     ColorBrush background_;
     std::vector<std::unique_ptr<Control>> controls_; // in the design's creation order
-    HWND firstInTabOrder_ = nullptr;
+    // The control that has the focus while the window is active: the first in tab order at start.
+    HWND focus_ = nullptr;
 
     TextBox *txtColor;
     PushButton *cmdExit;

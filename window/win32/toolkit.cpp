@@ -95,8 +95,11 @@ void ThrowLastError(const char *what)
 
 Form::~Form()
 {
-    if (handle_)
+    // What the window still says on its way goes to the platform: the object is all but gone.
+    if (handle_) {
+        SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
         DestroyWindow(handle_);
+    }
 }
 
 void Form::Create(const wchar_t *className, const wchar_t *caption, DWORD style, DWORD exStyle, const RECT &frame,
