@@ -191,6 +191,7 @@ void HoldStartupMessages()
 
 void RunWithMessages()
 {
+    WatchDisplayConnection();
     qInstallMessageHandler(RunningMessage);
     std::vector<HeldMessage> messages;
     {

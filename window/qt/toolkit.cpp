@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #ifdef COLOR_CONFIGURE_X11
@@ -42,6 +43,9 @@ constexpr SystemColor kSystemColors[] = {
 
 #ifdef COLOR_CONFIGURE_X11
 // The offscreen platform answers to the X11 interface too, without a connection.
+// libxcb may be asked from any thread, the platform only from the GUI thread.
+std::atomic<xcb_connection_t *> watchedConnection = nullptr;
+
 xcb_connection_t *XConnection()
 {
     if (!qGuiApp)
@@ -140,10 +144,19 @@ QFont ToQFont(const FontDesign &design)
     return font;
 }
 
+void WatchDisplayConnection()
+{
+#ifdef COLOR_CONFIGURE_X11
+    watchedConnection = XConnection();
+    // The application closes the connection as it goes; from then on nobody asks it.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { watchedConnection = nullptr; });
+#endif
+}
+
 std::optional<bool> DisplayConnectionBroken()
 {
 #ifdef COLOR_CONFIGURE_X11
-    if (xcb_connection_t *connection = XConnection())
+    if (xcb_connection_t *connection = watchedConnection)
         return xcb_connection_has_error(connection) != 0;
 #endif
     return std::nullopt;

@@ -53,9 +53,13 @@ QString ToQString(std::string_view text);
 // The design's font, or a sans-serif face of near metrics where this machine lacks it.
 QFont ToQFont(const FontDesign &font);
 
-// Whether the connection to the X server has failed. The X11 platform notices only at its next
-// turn of the event loop, and may first complain about requests that failed with it. Empty
-// where the platform has no connection state to ask (Wayland, offscreen).
+// Takes note of the connection to the X server, on the GUI thread once the platform is up, so
+// that DisplayConnectionBroken can be asked from whatever thread Qt logs on: the platform
+// itself may be asked only on the GUI thread.
+void WatchDisplayConnection();
+// Whether that connection has failed. The X11 platform notices only at its next turn of the
+// event loop, and may first complain about requests that failed with it. Empty where the
+// platform has no connection state to ask (Wayland, offscreen), and once the program quits.
 std::optional<bool> DisplayConnectionBroken();
 
 // Asks the window manager to leave the window off the taskbar. Qt has no such setting, so the
