@@ -166,26 +166,23 @@ void tst_Win32Input::typingIntoTheSwatch()
 
 void tst_Win32Input::lettersAreNoAccessKeys_data()
 {
-    QTest::addColumn<int>("tabs");
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("next");
-    QTest::newRow("HScroll1") << 0 << QStringLiteral("HScroll1") << QStringLiteral("HScroll2");
-    QTest::newRow("HScroll3") << 2 << QStringLiteral("HScroll3") << QStringLiteral("cmdExit");
-    QTest::newRow("cmdExit") << 3 << QStringLiteral("cmdExit") << QStringLiteral("txtColor");
+    QTest::newRow("HScroll1") << QStringLiteral("HScroll1") << QStringLiteral("HScroll2");
+    QTest::newRow("HScroll3") << QStringLiteral("HScroll3") << QStringLiteral("cmdExit");
+    QTest::newRow("cmdExit") << QStringLiteral("cmdExit") << QStringLiteral("txtColor");
 }
 
 // Only Alt+X presses Exit: a letter or digit typed on a bar or on the button does nothing.
 void tst_Win32Input::lettersAreNoAccessKeys()
 {
-    QFETCH(int, tabs);
     QFETCH(QString, control);
     QFETCH(QString, next);
     e2e::Win32Mixer mixer;
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
     e2e::Session &session = mixer.session();
-    for (int tab = 0; tab < tabs; ++tab)
-        session.tapKey(XK_Tab);
-    QVERIFY2(mixer.waitForFocus(control.toStdString()), qPrintable(mixer.failure()));
+    const QString tabbed = e2e::TabTo(session, control.toStdString(), [&mixer] { return mixer.focused(); });
+    QVERIFY2(tabbed.isEmpty(), qPrintable(tabbed));
     session.tapKey(XK_x);
     session.tapKey(XK_5);
     // The window handles its keys in turn: once the Tab after them has moved the focus, the
