@@ -8,6 +8,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QHash>
 
 namespace e2e {
 
@@ -57,6 +58,33 @@ Accessible ScreenReader::application(qint64 pid) const
             return application;
     }
     return {};
+}
+
+QStringList ScreenReader::eventsListenedToBy(qint64 pid) const
+{
+    QStringList events;
+    const Accessible registry{QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry")};
+    const QVariant reply = FirstArgument(
+        Call(bus_, registry, QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("GetRegisteredEvents")));
+    if (!reply.canConvert<QDBusArgument>())
+        return events;
+    QHash<QString, bool> ofProcess; // by listener: one listener registers many events
+    const auto list = reply.value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        QString listener;
+        QString event;
+        list.beginStructure();
+        list >> listener >> event;
+        list.endStructure();
+        auto ours = ofProcess.constFind(listener);
+        if (ours == ofProcess.constEnd())
+            ours = ofProcess.insert(listener, bus_.interface()->servicePid(listener).value() == quint64(pid));
+        if (*ours)
+            events.append(event);
+    }
+    list.endArray();
+    return events;
 }
 
 QList<Accessible> ScreenReader::children(const Accessible &object) const

@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // What a screen reader reads: the accessibility tree of a program over the AT-SPI bus.
 namespace e2e {
@@ -35,6 +36,9 @@ public:
     bool isFocused(const Accessible &object) const;
     // The focused object under the given one, or null.
     Accessible focused(const Accessible &under) const;
+    // The events that the process has registered listeners for with the registry, as the bus
+    // names them ("Object:StateChanged:Focused").
+    QStringList eventsListenedToBy(qint64 pid) const;
 
 private:
     QVariant get(const Accessible &object, const QString &interface, const QString &property) const;

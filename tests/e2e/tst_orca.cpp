@@ -1,16 +1,31 @@
 // SPDX-FileCopyrightText: 2026 The Color Configure developers
 // SPDX-License-Identifier: MIT
+#include "atspi.h"
+#include "design.h"
 #include "session.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <thread>
+#include <utility>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
+#include <unistd.h>
 
 // A real screen reader, Orca, on the session's X server and buses, reading the program to a
 // user who only listens: what it says at start, on a key and on each Tab, word for word as its
@@ -29,12 +44,165 @@ namespace {
 
 constexpr int kStartTimeoutMs = 20000;
 // Orca may be slow to notice a new window on a busy machine.
-constexpr int kSpeechTimeoutMs = 30000;
-// Orca logs every event it handles; this long without a line, it has said all it will.
-constexpr int kQuietMs = 1000;
+constexpr int kSpeechTimeoutMs = 60000;
+// As long as another test run's Orca may take on a loaded machine, a failing one included.
+constexpr int kTurnTimeoutMs = 240000;
+
+// Orca runs once per user: at its start it looks for another process of the user named orca
+// (pgrep -u UID -x orca), whatever that one's display, buses or home, and ends if it finds
+// one. So the Orcas of all test runs on the machine take turns through a lock in /dev/shm,
+// which a Debian chroot's runs share with the machine's as they share its processes.
+class OrcaTurn
+{
+public:
+    OrcaTurn()
+        : path_(QStringLiteral("/dev/shm/color-configure-orca.lock"))
+    {
+        // A lock needs only a descriptor: read-only, the file another user made serves too.
+        const QByteArray path = QFile::encodeName(path_);
+        fd_ = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0)
+            fd_ = ::open(path.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    }
+    ~OrcaTurn()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Q_DISABLE_COPY_MOVE(OrcaTurn)
+
+    [[nodiscard]] bool take(QString &failure)
+    {
+        if (fd_ < 0) {
+            failure = QStringLiteral("cannot open %1: %2").arg(path_, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        if (QTest::qWaitFor([this] { return ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }, kTurnTimeoutMs))
+            return true;
+        failure = QStringLiteral("another test's Orca still holds %1 after %2 s: %3")
+                      .arg(path_)
+                      .arg(kTurnTimeoutMs / 1000)
+                      .arg(holders().join(QStringLiteral(", ")));
+        return false;
+    }
+
+private:
+    // The processes that hold the lock, as the kernel lists them ("1: FLOCK ADVISORY WRITE
+    // PID MAJOR:MINOR:INODE 0 EOF"), by their command lines.
+    QStringList holders() const
+    {
+        struct stat file {
+        };
+        QStringList found;
+        QFile locks(QStringLiteral("/proc/locks"));
+        if (::fstat(fd_, &file) != 0 || !locks.open(QIODevice::ReadOnly))
+            return found;
+        const QString id = QStringLiteral("%1:%2:%3")
+                               .arg(major(file.st_dev), 2, 16, QLatin1Char('0'))
+                               .arg(minor(file.st_dev), 2, 16, QLatin1Char('0'))
+                               .arg(file.st_ino);
+        for (const QByteArray &line : locks.readAll().split('\n')) {
+            const QStringList fields = QString::fromLatin1(line).split(u' ', Qt::SkipEmptyParts);
+            if (fields.size() < 6 || fields[5] != id)
+                continue;
+            QFile command(QStringLiteral("/proc/%1/cmdline").arg(fields[4]));
+            const QByteArray words = command.open(QIODevice::ReadOnly) ? command.readAll() : QByteArray();
+            found
+                << QStringLiteral("process %1 (%2)").arg(fields[4], QString::fromLocal8Bit(words).replace(u'\0', u' '));
+        }
+        return found;
+    }
+
+    QString path_;
+    int fd_ = -1;
+};
+
+// Orca's debug output, as Orca writes it. Orca opens its debug file as Python opens any file:
+// a regular file buffered in blocks, so that an utterance would show only once more output has
+// followed it, but a terminal buffered by the line. So Orca's debug file is the far end of a
+// pseudo-terminal, raw so that its lines come through as written, and a thread reads it as
+// they come, so that Orca never waits for the test to read.
+class DebugOutput
+{
+public:
+    DebugOutput()
+    {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+            return;
+        path_ = QString::fromLocal8Bit(::ptsname(master_));
+        // Held open here as well, so that the terminal stays up while Orca opens and closes it.
+        far_ = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios raw{};
+        if (far_ < 0 || ::tcgetattr(far_, &raw) != 0)
+            return;
+        ::cfmakeraw(&raw);
+        if (::tcsetattr(far_, TCSANOW, &raw) != 0)
+            return;
+        reader_ = std::jthread([this](std::stop_token stop) { read(stop); });
+    }
+    ~DebugOutput()
+    {
+        reader_ = {};
+        for (int fd : {far_, master_}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    Q_DISABLE_COPY_MOVE(DebugOutput)
+
+    // The file to give Orca; empty when no terminal could be had.
+    QString path() const { return reader_.joinable() ? path_ : QString(); }
+
+    // The whole lines written since the last call.
+    QStringList lines()
+    {
+        QByteArray more;
+        {
+            const QMutexLocker locker(&mutex_);
+            more.swap(unread_);
+        }
+        pending_ += more;
+        QStringList complete;
+        for (qsizetype end; (end = pending_.indexOf('\n')) >= 0; pending_.remove(0, end + 1))
+            complete << QString::fromUtf8(pending_.left(end));
+        return complete;
+    }
+
+private:
+    void read(const std::stop_token &stop)
+    {
+        char buffer[4096];
+        pollfd readable{.fd = master_, .events = POLLIN, .revents = 0};
+        while (!stop.stop_requested()) {
+            // A while at a time, to see the stop.
+            if (::poll(&readable, 1, 100) <= 0)
+                continue;
+            const ssize_t size = ::read(master_, buffer, sizeof buffer);
+            if (size <= 0)
+                return;
+            const QMutexLocker locker(&mutex_);
+            unread_.append(buffer, size);
+        }
+    }
+
+    int master_ = -1;
+    int far_ = -1;
+    QString path_;
+    QMutex mutex_;
+    QByteArray unread_;  // read by the thread, not yet taken
+    QByteArray pending_; // taken, not yet a whole line
+    std::jthread reader_;
+};
+
+// What Orca said and logged over one step of the test.
+struct Heard {
+    QStringList speech;
+    QStringList logged;
+};
 
 // Orca with a home, settings and caches of its own, so that nothing of the user's reaches it
-// and it leaves nothing behind; it speaks to its debug file, and echoes no keys.
+// and it leaves nothing behind; it speaks to its debug output, and echoes no keys.
 class Orca
 {
 public:
@@ -42,49 +210,67 @@ public:
     {
         if (!home_.isValid())
             return fail(QStringLiteral("no temporary directory"));
-        QProcessEnvironment environment = session.environment();
-        environment.insert(QStringLiteral("HOME"), home_.path());
+        if (debug_.path().isEmpty())
+            return fail(QStringLiteral("no pseudo-terminal for Orca's debug output"));
+        if (!turn_.take(failure_))
+            return false;
+        environment_ = session.environment();
+        environment_.insert(QStringLiteral("HOME"), home_.path());
         for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            environment.insert(QLatin1StringView(name), home_.filePath(QLatin1StringView(name)));
-        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
-        const QString debugFile = home_.filePath(QStringLiteral("orca-debug.out"));
+            environment_.insert(QLatin1StringView(name), home_.filePath(QLatin1StringView(name)));
+        environment_.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        // Asked while this test has its turn: the asking Orca, too, is a process named orca.
+        if (!readVersion())
+            return false;
         service_ = e2e::Service::started(
-            QStringLiteral("orca"), QStringLiteral(ORCA_LINE_BUFFERED),
-            {QStringLiteral("--disable=key-echo"), QStringLiteral("--debug-file=") + debugFile}, environment);
+            QStringLiteral("orca"), QStringLiteral("orca"),
+            {QStringLiteral("--disable=key-echo"), QStringLiteral("--debug-file=") + debug_.path()}, environment_);
         const bool logging = QTest::qWaitFor(
-            [&] { return QFile::exists(debugFile) || service_->process().state() != QProcess::Running; },
+            [&] {
+                take();
+                return !heard_.logged.isEmpty() || service_->process().state() != QProcess::Running;
+            },
             kStartTimeoutMs);
-        if (!logging || service_->process().state() != QProcess::Running)
-            return fail(QStringLiteral("Orca did not start: ") + QString::fromLocal8Bit(service_->process().readAll()));
-        log_.setFileName(debugFile);
-        return log_.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || fail(log_.errorString());
+        return (logging && service_->process().state() == QProcess::Running)
+               || fail(QStringLiteral("Orca did not start: ") + QString::fromLocal8Bit(service_->process().readAll()));
     }
 
-    // What Orca says from now until it has been quiet for a while, once it has said as many
-    // utterances as are expected: on a busy machine it may pause between them.
-    QStringList speech(qsizetype expected)
+    // Orca's release: 43, 48, ...
+    int release() const { return release_; }
+
+    // Waits until Orca has registered its listeners for the events the steps rely on: it
+    // greets before it listens, and a program's window that comes up in between goes unheard.
+    [[nodiscard]] bool waitUntilListening(const e2e::Session &session)
     {
-        static const QRegularExpression utterance(QStringLiteral("SPEECH OUTPUT: '(.*)'(?: ?\\{.*\\})?$"));
-        QStringList heard;
-        logged_.clear();
-        QDeadlineTimer quiet(kQuietMs);
-        [[maybe_unused]] const bool spoke = QTest::qWaitFor(
+        const QStringList needed{QStringLiteral("Window:Activate:"), QStringLiteral("Object:StateChanged:Focused"),
+                                 QStringLiteral("Object:ValueChanged:"),
+                                 QStringLiteral("Object:PropertyChange:AccessibleDescription")};
+        const e2e::ScreenReader registry(session.accessibilityBus());
+        QStringList registered;
+        const bool listening = QTest::qWaitFor(
             [&] {
-                const QByteArray more = log_.readAll();
-                if (!more.isEmpty()) {
-                    quiet.setRemainingTime(kQuietMs);
-                    pending_ += more;
-                    for (qsizetype end; (end = pending_.indexOf('\n')) >= 0; pending_.remove(0, end + 1)) {
-                        logged_ << QString::fromUtf8(pending_.left(end));
-                        const QRegularExpressionMatch match = utterance.match(logged_.constLast());
-                        if (match.hasMatch())
-                            heard << match.captured(1);
-                    }
-                }
-                return heard.size() >= expected && quiet.hasExpired();
+                registered = registry.eventsListenedToBy(service_->pid());
+                return std::ranges::all_of(needed, [&](const QString &event) { return registered.contains(event); });
+            },
+            kStartTimeoutMs);
+        return listening
+               || fail(QStringLiteral("Orca listens to %1, not all of %2")
+                           .arg(registered.join(QStringLiteral(", ")), needed.join(QStringLiteral(", "))));
+    }
+
+    // What Orca says and logs from the end of the last step on, once it has said as many
+    // utterances as expected, and logged the event if one is named; what came until the
+    // bound ran out if it has not.
+    Heard next(qsizetype utterances, const QString &event = {})
+    {
+        [[maybe_unused]] const bool heard = QTest::qWaitFor(
+            [&] {
+                take();
+                return heard_.speech.size() >= utterances
+                       && (event.isEmpty() || !heard_.logged.filter(event).isEmpty());
             },
             kSpeechTimeoutMs);
-        return heard;
+        return std::exchange(heard_, {});
     }
 
     // How Orca ended, when it has: it refuses to run beside another Orca of the same user.
@@ -98,9 +284,6 @@ public:
                                         + service_->process().readAllStandardError()));
     }
 
-    // Every line of Orca's debug output that the last speech() read.
-    const QStringList &logged() const { return logged_; }
-
     QString failure() const { return failure_; }
 
 private:
@@ -110,11 +293,39 @@ private:
         return false;
     }
 
+    // "43.1" from Orca 43; "Orca version 48.1, AT-SPI2 version: ..." from Orca 48.
+    bool readVersion()
+    {
+        QProcess orca;
+        orca.setProcessEnvironment(environment_);
+        orca.start(QStringLiteral("orca"), {QStringLiteral("--version")});
+        const bool answered = orca.waitForFinished(kStartTimeoutMs);
+        const QString version = QString::fromLocal8Bit(orca.readAll());
+        const QRegularExpressionMatch number = QRegularExpression(QStringLiteral("(\\d+)\\.\\d+")).match(version);
+        release_ = number.captured(1).toInt();
+        return (answered && release_ > 0) || fail(QStringLiteral("orca --version says: ") + version);
+    }
+
+    // Takes what Orca has logged since the last look.
+    void take()
+    {
+        static const QRegularExpression utterance(QStringLiteral("SPEECH OUTPUT: '(.*)'(?: ?\\{.*\\})?$"));
+        for (const QString &line : debug_.lines()) {
+            heard_.logged << line;
+            const QRegularExpressionMatch match = utterance.match(line);
+            if (match.hasMatch())
+                heard_.speech << match.captured(1);
+        }
+    }
+
+    // Declared first, so that it is given up last, once Orca has ended.
+    OrcaTurn turn_;
     QTemporaryDir home_;
+    DebugOutput debug_;
+    QProcessEnvironment environment_;
+    int release_ = 0;
     std::unique_ptr<e2e::Service> service_;
-    QFile log_;
-    QByteArray pending_;
-    QStringList logged_;
+    Heard heard_;
     QString failure_;
 };
 
@@ -122,6 +333,16 @@ private:
 QString Said(const char *step, const QStringList &speech)
 {
     return QLatin1StringView(step) + QStringLiteral(": ") + speech.join(QStringLiteral(" | "));
+}
+
+// How Orca reads a scroll bar that gets the focus: its name, role and value; from Orca 47 on,
+// also the value as a whole percentage of the bar's range, as Orca rounds it.
+QString ScrollBarSpeech(const char *name, int value, int release)
+{
+    QString speech = QStringLiteral("%1 scroll bar %2").arg(QLatin1StringView(name)).arg(value);
+    if (release >= 47)
+        speech += QStringLiteral(" %1 percent").arg(value * 100 / (kChannelScroll.max - kChannelScroll.min));
+    return speech + u'.';
 }
 
 struct Step {
@@ -147,25 +368,27 @@ void tst_Orca::speaks()
     Orca orca;
     QVERIFY2(orca.start(session), qPrintable(orca.failure()));
     const QStringList greeting{QStringLiteral("Screen reader on.")};
-    const QStringList greeted = orca.speech(greeting.size());
+    const QStringList greeted = orca.next(greeting.size()).speech;
     QVERIFY2(orca.ended().isEmpty(), qPrintable(orca.ended()));
     QCOMPARE(Said("Orca starts", greeted), Said("Orca starts", greeting));
+    QVERIFY2(orca.waitUntilListening(session), qPrintable(orca.failure()));
 
     QVERIFY2(session.startProgram(), qPrintable(session.failure()));
     // The window's title, then the focused control by its name, role and value.
-    const QStringList atStart{QStringLiteral("Color Configure."), QStringLiteral("Red scroll bar 0.")};
-    QCOMPARE(Said("the program starts", orca.speech(atStart.size())), Said("the program starts", atStart));
+    const int release = orca.release();
+    const QStringList atStart{QStringLiteral("Color Configure."), ScrollBarSpeech("Red", 0, release)};
+    QCOMPARE(Said("the program starts", orca.next(atStart.size()).speech), Said("the program starts", atStart));
 
     // The swatch is read with the colour it shows; after a change of colour too.
     const QString descriptionChanged =
         QStringLiteral("object:property-change:accessible-description for [text | Mixed color]");
     const Step steps[] = {
         {"Right", XK_Right, {}, {QStringLiteral("1")}, descriptionChanged},
-        {"Tab", XK_Tab, {}, {QStringLiteral("Green scroll bar 0.")}},
-        {"Tab", XK_Tab, {}, {QStringLiteral("Blue scroll bar 0.")}},
+        {"Tab", XK_Tab, {}, {ScrollBarSpeech("Green", 0, release)}},
+        {"Tab", XK_Tab, {}, {ScrollBarSpeech("Blue", 0, release)}},
         {"Tab", XK_Tab, {}, {QStringLiteral("Exit push button.")}},
         {"Tab", XK_Tab, {}, {QStringLiteral("Mixed color text."), QStringLiteral("red 1, green 0, blue 0.")}},
-        {"Tab", XK_Tab, {}, {QStringLiteral("Red scroll bar 1.")}},
+        {"Tab", XK_Tab, {}, {ScrollBarSpeech("Red", 1, release)}},
         {"End", XK_End, {}, {QStringLiteral("255")}, descriptionChanged},
         {"Shift+Tab",
          XK_Tab,
@@ -174,9 +397,10 @@ void tst_Orca::speaks()
     };
     for (const Step &step : steps) {
         session.tapKey(step.keysym, step.modifiers);
-        QCOMPARE(Said(step.what, orca.speech(step.speech.size())), Said(step.what, step.speech));
+        const Heard heard = orca.next(step.speech.size(), step.event);
+        QCOMPARE(Said(step.what, heard.speech), Said(step.what, step.speech));
         if (!step.event.isEmpty())
-            QVERIFY2(!orca.logged().filter(step.event).isEmpty(), qPrintable(step.event));
+            QVERIFY2(!heard.logged.filter(step.event).isEmpty(), qPrintable(step.event));
     }
 
     session.tapKey(XK_x, {XK_Alt_L});
