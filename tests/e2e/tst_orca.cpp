@@ -79,7 +79,7 @@ public:
         }
         if (QTest::qWaitFor([this] { return ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }, kTurnTimeoutMs))
             return true;
-        failure = QStringLiteral("another test's Orca still holds %1 after %2 s: %3")
+        failure = QStringLiteral("%1 is still held after %2 s, by %3")
                       .arg(path_)
                       .arg(kTurnTimeoutMs / 1000)
                       .arg(holders().join(QStringLiteral(", ")));
@@ -91,8 +91,7 @@ private:
     // PID MAJOR:MINOR:INODE 0 EOF"), by their command lines.
     QStringList holders() const
     {
-        struct stat file {
-        };
+        struct stat file = {};
         QStringList found;
         QFile locks(QStringLiteral("/proc/locks"));
         if (::fstat(fd_, &file) != 0 || !locks.open(QIODevice::ReadOnly))
@@ -107,8 +106,8 @@ private:
                 continue;
             QFile command(QStringLiteral("/proc/%1/cmdline").arg(fields[4]));
             const QByteArray words = command.open(QIODevice::ReadOnly) ? command.readAll() : QByteArray();
-            found
-                << QStringLiteral("process %1 (%2)").arg(fields[4], QString::fromLocal8Bit(words).replace(u'\0', u' '));
+            found << QStringLiteral("process %1 (%2)")
+                         .arg(fields[4], QString::fromLocal8Bit(words).replace(u'\0', u' ').trimmed());
         }
         return found;
     }
@@ -235,7 +234,7 @@ public:
                || fail(QStringLiteral("Orca did not start: ") + QString::fromLocal8Bit(service_->process().readAll()));
     }
 
-    // Orca's release: 43, 48, ...
+    // Orca's release: 43, 48, ...; known once it has started.
     int release() const { return release_; }
 
     // Waits until Orca has registered its listeners for the events the steps rely on: it
@@ -260,14 +259,15 @@ public:
 
     // What Orca says and logs from the end of the last step on, once it has said as many
     // utterances as expected, and logged the event if one is named; what came until the
-    // bound ran out if it has not.
-    Heard next(qsizetype utterances, const QString &event = {})
+    // bound ran out or Orca ended if it has not.
+    Heard next(qsizetype utterances, const QRegularExpression &event = {})
     {
         [[maybe_unused]] const bool heard = QTest::qWaitFor(
             [&] {
                 take();
-                return heard_.speech.size() >= utterances
-                       && (event.isEmpty() || !heard_.logged.filter(event).isEmpty());
+                return (heard_.speech.size() >= utterances
+                        && (event.pattern().isEmpty() || !heard_.logged.filter(event).isEmpty()))
+                       || service_->process().state() != QProcess::Running;
             },
             kSpeechTimeoutMs);
         return std::exchange(heard_, {});
@@ -335,23 +335,44 @@ QString Said(const char *step, const QStringList &speech)
     return QLatin1StringView(step) + QStringLiteral(": ") + speech.join(QStringLiteral(" | "));
 }
 
-// How Orca reads a scroll bar that gets the focus: its name, role and value; from Orca 47 on,
-// also the value as a whole percentage of the bar's range, as Orca rounds it.
-QString ScrollBarSpeech(const char *name, int value, int release)
+// The words in which Orca's releases say the same things. Debian 12's Orca 43 names a role as
+// the program's toolkit does; from Orca 47 on (Debian 13's 48), Orca names it as the AT-SPI
+// library does, which calls a push button a "button" from at-spi2-core 2.54 on (Debian 13's),
+// and it gives a scroll bar's value also as a whole percentage of the bar's range.
+class OrcaWords
 {
-    QString speech = QStringLiteral("%1 scroll bar %2").arg(QLatin1StringView(name)).arg(value);
-    if (release >= 47)
-        speech += QStringLiteral(" %1 percent").arg(value * 100 / (kChannelScroll.max - kChannelScroll.min));
-    return speech + u'.';
-}
+public:
+    explicit OrcaWords(int release)
+        : newer_(release >= 47)
+    {
+    }
+
+    // A scroll bar that gets the focus: its name, role and value.
+    QString scrollBar(const char *name, int value) const
+    {
+        QString speech = QStringLiteral("%1 scroll bar %2").arg(QLatin1StringView(name)).arg(value);
+        if (newer_) // as Orca rounds it: down
+            speech += QStringLiteral(" %1 percent").arg(value * 100 / (kChannelScroll.max - kChannelScroll.min));
+        return speech + u'.';
+    }
+
+    // A push button that gets the focus: its name and role.
+    QString pushButton(const char *name) const
+    {
+        return QLatin1StringView(name) + QLatin1StringView(newer_ ? " button." : " push button.");
+    }
+
+private:
+    bool newer_;
+};
 
 struct Step {
     const char *what;
     quint32 keysym;
     QList<quint32> modifiers;
     QStringList speech;
-    // What Orca is told of on the way, as its debug output names the event.
-    QString event = {};
+    // What Orca is told of on the way, as its debug output logs the event.
+    QRegularExpression event = {};
 };
 
 } // namespace
@@ -369,26 +390,28 @@ void tst_Orca::speaks()
     QVERIFY2(orca.start(session), qPrintable(orca.failure()));
     const QStringList greeting{QStringLiteral("Screen reader on.")};
     const QStringList greeted = orca.next(greeting.size()).speech;
-    QVERIFY2(orca.ended().isEmpty(), qPrintable(orca.ended()));
+    const QString ended = orca.ended(); // it reads Orca's output: once
+    QVERIFY2(ended.isEmpty(), qPrintable(ended));
     QCOMPARE(Said("Orca starts", greeted), Said("Orca starts", greeting));
     QVERIFY2(orca.waitUntilListening(session), qPrintable(orca.failure()));
 
     QVERIFY2(session.startProgram(), qPrintable(session.failure()));
     // The window's title, then the focused control by its name, role and value.
-    const int release = orca.release();
-    const QStringList atStart{QStringLiteral("Color Configure."), ScrollBarSpeech("Red", 0, release)};
+    const OrcaWords words(orca.release());
+    const QStringList atStart{QStringLiteral("Color Configure."), words.scrollBar("Red", 0)};
     QCOMPARE(Said("the program starts", orca.next(atStart.size()).speech), Said("the program starts", atStart));
 
-    // The swatch is read with the colour it shows; after a change of colour too.
-    const QString descriptionChanged =
-        QStringLiteral("object:property-change:accessible-description for [text | Mixed color]");
+    // The swatch is read with the colour it shows; after a change of colour too. Orca logs the
+    // object an event is about as [text | Mixed color] (Orca 43) or [text: 'Mixed color'] (48).
+    const QRegularExpression descriptionChanged(QStringLiteral(
+        "object:property-change:accessible-description for \\[text(?: \\| Mixed color|: 'Mixed color')\\]"));
     const Step steps[] = {
         {"Right", XK_Right, {}, {QStringLiteral("1")}, descriptionChanged},
-        {"Tab", XK_Tab, {}, {ScrollBarSpeech("Green", 0, release)}},
-        {"Tab", XK_Tab, {}, {ScrollBarSpeech("Blue", 0, release)}},
-        {"Tab", XK_Tab, {}, {QStringLiteral("Exit push button.")}},
+        {"Tab", XK_Tab, {}, {words.scrollBar("Green", 0)}},
+        {"Tab", XK_Tab, {}, {words.scrollBar("Blue", 0)}},
+        {"Tab", XK_Tab, {}, {words.pushButton("Exit")}},
         {"Tab", XK_Tab, {}, {QStringLiteral("Mixed color text."), QStringLiteral("red 1, green 0, blue 0.")}},
-        {"Tab", XK_Tab, {}, {ScrollBarSpeech("Red", 1, release)}},
+        {"Tab", XK_Tab, {}, {words.scrollBar("Red", 1)}},
         {"End", XK_End, {}, {QStringLiteral("255")}, descriptionChanged},
         {"Shift+Tab",
          XK_Tab,
@@ -399,14 +422,20 @@ void tst_Orca::speaks()
         session.tapKey(step.keysym, step.modifiers);
         const Heard heard = orca.next(step.speech.size(), step.event);
         QCOMPARE(Said(step.what, heard.speech), Said(step.what, step.speech));
-        if (!step.event.isEmpty())
-            QVERIFY2(!heard.logged.filter(step.event).isEmpty(), qPrintable(step.event));
+        if (!step.event.pattern().isEmpty())
+            QVERIFY2(
+                !heard.logged.filter(step.event).isEmpty(),
+                qPrintable(
+                    QStringLiteral("%1: Orca logged no %2").arg(QLatin1StringView(step.what), step.event.pattern())));
     }
 
+    // A step is taken as heard once its words have come: what Orca says after them goes to the
+    // next step, and after the last one to the end, where Orca has nothing more to say.
     session.tapKey(XK_x, {XK_Alt_L});
     QVERIFY2(session.waitForProgramEnd(kSpeechTimeoutMs), qPrintable(session.failure()));
     QCOMPARE(session.program().exitStatus(), QProcess::NormalExit);
     QCOMPARE(session.program().exitCode(), 0);
+    QCOMPARE(Said("Alt+X", orca.next(0).speech), Said("Alt+X", {}));
 }
 
 QTEST_GUILESS_MAIN(tst_Orca)
