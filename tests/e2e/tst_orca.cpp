@@ -198,6 +198,20 @@ private:
 struct Heard {
     QStringList speech;
     QStringList logged;
+
+    // The first of the lines that Orca has not logged after the ones before it; empty when it
+    // has logged them all in turn.
+    QString firstUnlogged(const QList<QRegularExpression> &lines) const
+    {
+        auto from = logged.cbegin();
+        for (const QRegularExpression &line : lines) {
+            from = std::find_if(from, logged.cend(), [&](const QString &text) { return line.match(text).hasMatch(); });
+            if (from == logged.cend())
+                return line.pattern();
+            ++from;
+        }
+        return {};
+    }
 };
 
 // Orca with a home, settings and caches of its own, so that nothing of the user's reaches it
@@ -258,15 +272,14 @@ public:
     }
 
     // What Orca says and logs from the end of the last step on, once it has said as many
-    // utterances as expected, and logged the event if one is named; what came until the
-    // bound ran out or Orca ended if it has not.
-    Heard next(qsizetype utterances, const QRegularExpression &event = {})
+    // utterances as expected and logged the lines in turn; what came until the bound ran out
+    // or Orca ended if it has not.
+    Heard next(qsizetype utterances, const QList<QRegularExpression> &lines = {})
     {
         [[maybe_unused]] const bool heard = QTest::qWaitFor(
             [&] {
                 take();
-                return (heard_.speech.size() >= utterances
-                        && (event.pattern().isEmpty() || !heard_.logged.filter(event).isEmpty()))
+                return (heard_.speech.size() >= utterances && heard_.firstUnlogged(lines).isEmpty())
                        || service_->process().state() != QProcess::Running;
             },
             kSpeechTimeoutMs);
@@ -335,31 +348,44 @@ QString Said(const char *step, const QStringList &speech)
     return QLatin1StringView(step) + QStringLiteral(": ") + speech.join(QStringLiteral(" | "));
 }
 
-// The words in which Orca's releases say the same things. Debian 12's Orca 43 names a role as
-// the program's toolkit does; from Orca 47 on (Debian 13's 48), Orca names it as the AT-SPI
-// library does, which calls a push button a "button" from at-spi2-core 2.54 on (Debian 13's),
-// and it gives a scroll bar's value also as a whole percentage of the bar's range.
-class OrcaWords
+// What differs between Orca's releases, Debian 12's Orca 43 and Debian 13's 48.
+class OrcaRelease
 {
 public:
-    explicit OrcaWords(int release)
+    explicit OrcaRelease(int release)
         : newer_(release >= 47)
     {
     }
 
-    // A scroll bar that gets the focus: its name, role and value.
+    // A scroll bar that gets the focus: its name, role and value. From Orca 47 on, the value
+    // also as a whole percentage of the bar's range, rounded down as Orca rounds it.
     QString scrollBar(const char *name, int value) const
     {
         QString speech = QStringLiteral("%1 scroll bar %2").arg(QLatin1StringView(name)).arg(value);
-        if (newer_) // as Orca rounds it: down
+        if (newer_)
             speech += QStringLiteral(" %1 percent").arg(value * 100 / (kChannelScroll.max - kChannelScroll.min));
         return speech + u'.';
     }
 
-    // A push button that gets the focus: its name and role.
+    // A push button that gets the focus: its name and role. Orca 43 names a role as the
+    // program's toolkit does; from Orca 47 on, as the AT-SPI library does, which calls a push
+    // button a "button" from at-spi2-core 2.54 on (Debian 13's).
     QString pushButton(const char *name) const
     {
         return QLatin1StringView(name) + QLatin1StringView(newer_ ? " button." : " push button.");
+    }
+
+    // What Orca logs once it has heard that the swatch's description changed, and can say the
+    // new one. Orca 43 logs the object as [text | Mixed color], Orca 48 as [text: 'Mixed
+    // color']. From Orca 47 on, Orca keeps every description it has said for up to two
+    // seconds, through a change, until a thread of its own forgets them all at once.
+    QList<QRegularExpression> swatchDescriptionChanged() const
+    {
+        QList<QRegularExpression> lines{QRegularExpression(QStringLiteral(
+            "object:property-change:accessible-description for \\[text(?: \\| Mixed color|: 'Mixed color')\\]"))};
+        if (newer_)
+            lines << QRegularExpression(QStringLiteral("GENERATOR: Clearing cache\\.$"));
+        return lines;
     }
 
 private:
@@ -371,8 +397,8 @@ struct Step {
     quint32 keysym;
     QList<quint32> modifiers;
     QStringList speech;
-    // What Orca is told of on the way, as its debug output logs the event.
-    QRegularExpression event = {};
+    // What Orca logs on the way, in turn.
+    QList<QRegularExpression> logged = {};
 };
 
 } // namespace
@@ -397,21 +423,19 @@ void tst_Orca::speaks()
 
     QVERIFY2(session.startProgram(), qPrintable(session.failure()));
     // The window's title, then the focused control by its name, role and value.
-    const OrcaWords words(orca.release());
-    const QStringList atStart{QStringLiteral("Color Configure."), words.scrollBar("Red", 0)};
+    const OrcaRelease release(orca.release());
+    const QStringList atStart{QStringLiteral("Color Configure."), release.scrollBar("Red", 0)};
     QCOMPARE(Said("the program starts", orca.next(atStart.size()).speech), Said("the program starts", atStart));
 
-    // The swatch is read with the colour it shows; after a change of colour too. Orca logs the
-    // object an event is about as [text | Mixed color] (Orca 43) or [text: 'Mixed color'] (48).
-    const QRegularExpression descriptionChanged(QStringLiteral(
-        "object:property-change:accessible-description for \\[text(?: \\| Mixed color|: 'Mixed color')\\]"));
+    // The swatch is read with the colour it shows; after a change of colour too.
+    const QList<QRegularExpression> descriptionChanged = release.swatchDescriptionChanged();
     const Step steps[] = {
         {"Right", XK_Right, {}, {QStringLiteral("1")}, descriptionChanged},
-        {"Tab", XK_Tab, {}, {words.scrollBar("Green", 0)}},
-        {"Tab", XK_Tab, {}, {words.scrollBar("Blue", 0)}},
-        {"Tab", XK_Tab, {}, {words.pushButton("Exit")}},
+        {"Tab", XK_Tab, {}, {release.scrollBar("Green", 0)}},
+        {"Tab", XK_Tab, {}, {release.scrollBar("Blue", 0)}},
+        {"Tab", XK_Tab, {}, {release.pushButton("Exit")}},
         {"Tab", XK_Tab, {}, {QStringLiteral("Mixed color text."), QStringLiteral("red 1, green 0, blue 0.")}},
-        {"Tab", XK_Tab, {}, {words.scrollBar("Red", 1)}},
+        {"Tab", XK_Tab, {}, {release.scrollBar("Red", 1)}},
         {"End", XK_End, {}, {QStringLiteral("255")}, descriptionChanged},
         {"Shift+Tab",
          XK_Tab,
@@ -420,13 +444,11 @@ void tst_Orca::speaks()
     };
     for (const Step &step : steps) {
         session.tapKey(step.keysym, step.modifiers);
-        const Heard heard = orca.next(step.speech.size(), step.event);
+        const Heard heard = orca.next(step.speech.size(), step.logged);
         QCOMPARE(Said(step.what, heard.speech), Said(step.what, step.speech));
-        if (!step.event.pattern().isEmpty())
-            QVERIFY2(
-                !heard.logged.filter(step.event).isEmpty(),
-                qPrintable(
-                    QStringLiteral("%1: Orca logged no %2").arg(QLatin1StringView(step.what), step.event.pattern())));
+        const QString unlogged = heard.firstUnlogged(step.logged);
+        QVERIFY2(unlogged.isEmpty(),
+                 qPrintable(QStringLiteral("%1: Orca did not log %2").arg(QLatin1StringView(step.what), unlogged)));
     }
 
     // A step is taken as heard once its words have come: what Orca says after them goes to the
