@@ -142,4 +142,5 @@ frmMain::frmMain(QWidget *parent)
         setFixedSize(client.size());
     if (!kMixerDesign.showInTaskbar)
         KeepOutOfTaskbar(*this);
+    AnnounceToLateScreenReader(*this);
 }
