@@ -232,7 +232,7 @@ void tst_Design::captionsFit()
 
 void tst_Design::tabOrderAndFocus()
 {
-    QApplication::setActiveWindow(window.form.get());
+    window.form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
     const QStringList expected{QStringLiteral("HScroll1"), QStringLiteral("HScroll2"), QStringLiteral("HScroll3"),
                                QStringLiteral("cmdExit"),  QStringLiteral("txtColor"), QStringLiteral("HScroll1")};
@@ -253,14 +253,14 @@ void tst_Design::tabOrderAndFocus()
 
 void tst_Design::focusedBarShowsIt()
 {
-    QApplication::setActiveWindow(window.form.get());
+    window.form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
     auto *red = window.control<QScrollBar>(QStringLiteral("HScroll1"));
     QVERIFY(red->hasFocus());
     const QImage focused = red->grab().toImage();
     window.control(QStringLiteral("HScroll2"))->setFocus();
     QVERIFY(!red->hasFocus());
-    QVERIFY(focused != red->grab().toImage());
+    QVERIFY2(focused != red->grab().toImage(), "HScroll1 looks the same with the focus as without it");
 }
 
 void tst_Design::accessibility_data()
