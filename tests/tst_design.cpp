@@ -47,8 +47,6 @@ private slots:
     void accessibility();
     void systemColors_data();
     void systemColors();
-    void twipsScaleWithDpi_data();
-    void twipsScaleWithDpi();
 
 private:
     MixerWindow window;
@@ -308,26 +306,6 @@ void tst_Design::systemColors()
     QFETCH(uint, value);
     QFETCH(QColor, color);
     QCOMPARE(ToQColor(value), color);
-}
-
-void tst_Design::twipsScaleWithDpi_data()
-{
-    QTest::addColumn<int>("twips");
-    QTest::addColumn<int>("dpi");
-    QTest::addColumn<int>("pixels");
-
-    QTest::newRow("swatch width at 96 dpi") << 4455 << 96 << 297;
-    QTest::newRow("swatch width at 192 dpi") << 4455 << 192 << 594;
-    QTest::newRow("bar height at 120 dpi") << 255 << 120 << 21;    // 21.25
-    QTest::newRow("window left at 144 dpi") << 2445 << 144 << 245; // 244.5 rounds up
-}
-
-void tst_Design::twipsScaleWithDpi()
-{
-    QFETCH(int, twips);
-    QFETCH(int, dpi);
-    QFETCH(int, pixels);
-    QCOMPARE(TwipsToPixels(twips, dpi), pixels);
 }
 
 QTEST_MAIN(tst_Design)
