@@ -43,6 +43,10 @@ constexpr ColorChannels ChannelsOf(ColorValue color)
 // to 0..255 like MixColor's, so a caption never shows a sign or more than three digits.
 std::string ChannelCaption(std::string_view prefix, ChannelValue value);
 
+// A colour's red, green and blue in words, as a screen reader reads them on every platform:
+// "red 10, green 128, blue 200".
+std::string ColorDescription(int red, int green, int blue);
+
 constexpr bool IsSystemColor(ColorValue color)
 {
     return (color & kSystemColorFlag) != 0;
