@@ -5,7 +5,7 @@
 // Windows: for each line on standard input it prints the window, each of its controls and the
 // keyboard focus, then "end". It runs under Wine beside the program, in the same prefix.
 //
-//   window <client left> <top> <width> <height> <style> <extended style> <owner visible> <icons>
+//   window <client left> <top> <width> <height> <style> <extended style> <owner visible> <icons> <class>
 //   control <id> <class> <left> <top> <width> <height> <text length> <text, at most 200 chars>
 //   scroll <id> <position> <min> <max> <page> <arrow width> <thumb left> <thumb right>
 //   focus <id, or 0> <1 when the window is the foreground window>
@@ -140,9 +140,13 @@ void PrintMixer()
     }
     icons += GetClassLongPtrW(window, GCLP_HICON) != 0;
     icons += GetClassLongPtrW(window, GCLP_HICONSM) != 0;
-    std::printf("window %ld %ld %ld %ld %08lx %08lx %d %d\n", client.left, client.top, client.right - client.left,
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, 64);
+    char name[64] = {};
+    WideCharToMultiByte(CP_UTF8, 0, className, -1, name, sizeof name, nullptr, nullptr);
+    std::printf("window %ld %ld %ld %ld %08lx %08lx %d %d %s\n", client.left, client.top, client.right - client.left,
                 client.bottom - client.top, GetWindowLongW(window, GWL_STYLE), GetWindowLongW(window, GWL_EXSTYLE),
-                owner ? int(IsWindowVisible(owner)) : -1, icons);
+                owner ? int(IsWindowVisible(owner)) : -1, icons, name);
     EnumChildWindows(window, PrintControl, reinterpret_cast<LPARAM>(window));
     GUITHREADINFO thread{};
     thread.cbSize = sizeof thread;
@@ -152,10 +156,24 @@ void PrintMixer()
     std::printf("clipboard %d\n", int(IsClipboardFormatAvailable(CF_UNICODETEXT)));
 }
 
+// Installs the hook for every program on the desktop; it stays as long as the probe runs.
+bool RefuseButton()
+{
+    const HMODULE hook = LoadLibraryW(L"refusebutton.dll");
+    // Through void (*)(), the one function type that any other converts from without a warning.
+    const FARPROC found = hook ? GetProcAddress(hook, "RefuseButton") : nullptr;
+    const auto procedure = reinterpret_cast<HOOKPROC>(reinterpret_cast<void (*)()>(found));
+    return found && SetWindowsHookExW(WH_CBT, procedure, hook, 0);
+}
+
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "refuse-button" && !RefuseButton()) {
+        std::fprintf(stderr, "the hook could not be installed: error %lu\n", GetLastError());
+        return 1;
+    }
     // Coordinates in the screen's own pixels at any dpi, as the program, which is dpi-aware, has them.
     SetProcessDPIAware();
     // Lines end in a bare newline, as the reader on the other side expects.

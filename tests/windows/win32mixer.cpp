@@ -50,11 +50,10 @@ bool Win32Mixer::fail(const QString &reason)
     return false;
 }
 
-bool Win32Mixer::open()
+bool Win32Mixer::startProbe(const QStringList &arguments)
 {
-    if (!session_.start() || !session_.startProgram())
-        return fail(session_.failure());
-    probe_ = session_.startBeside(QStringLiteral("probe"), QStringLiteral("wine"), {QStringLiteral(PROBE)});
+    probe_ = session_.startBeside(QStringLiteral("probe"), QStringLiteral("wine"),
+                                  QStringList{QStringLiteral(PROBE)} + arguments);
     // Before any question the probe tells the system colours.
     QList<QByteArray> lines;
     if (!ask(lines))
@@ -64,6 +63,22 @@ bool Win32Mixer::open()
         if (fields.size() == 3 && fields[0] == "syscolor")
             systemColors_.insert(fields[1].toInt(), QColor(QLatin1StringView('#' + fields[2])));
     }
+    return true;
+}
+
+bool Win32Mixer::openRefusingButton()
+{
+    if (!session_.start())
+        return fail(session_.failure());
+    return startProbe({QStringLiteral("refuse-button")}) && (session_.startProgram() || fail(session_.failure()));
+}
+
+bool Win32Mixer::open()
+{
+    if (!session_.start() || !session_.startProgram())
+        return fail(session_.failure());
+    if (!startProbe())
+        return false;
     // Wine gives a new window the keyboard once it has been clicked; a click that comes while
     // Wine still sets the window up is lost, and the next one is given.
     const QPoint inert = session_.clientArea().topLeft() + QPoint(2, 2);
@@ -118,8 +133,9 @@ std::optional<Win32Window> Win32Mixer::window()
     for (const QByteArray &line : std::as_const(lines)) {
         const QList<QByteArray> fields = line.split(' ');
         const auto number = [&](qsizetype i) { return fields.value(i).toInt(); };
-        if (fields[0] == "window" && fields.size() == 9) {
+        if (fields[0] == "window" && fields.size() == 10) {
             found = true;
+            window.className = QString::fromLatin1(fields[9]);
             window.clientArea = QRect(number(1), number(2), number(3), number(4));
             window.style = fields[5].toUInt(nullptr, 16);
             window.extendedStyle = fields[6].toUInt(nullptr, 16);

@@ -50,7 +50,8 @@ struct Win32Control {
 
 // The probe tells places in the window; the tests add them to where the X server has it.
 struct Win32Window {
-    QRect clientArea; // in Wine's screen coordinates
+    QString className; // the mixer's own, or "#32770" for a message box of the same caption
+    QRect clientArea;  // in Wine's screen coordinates
     quint32 style = 0;
     quint32 extendedStyle = 0;
     int ownerVisible = -1; // -1: the window has no owner
@@ -73,6 +74,9 @@ public:
     // Starts the session, the program and the probe, and activates the window by a click on a
     // spot of it where no control is; then HScroll1 has the focus.
     [[nodiscard]] bool open();
+    // Starts the session and the probe with its hook that refuses the creation of the window's
+    // button, then the program, and waits until the program shows a window.
+    [[nodiscard]] bool openRefusingButton();
     QString failure() const { return failure_; }
     Session &session() { return session_; }
     int dpi() const { return session_.options().dpi; }
@@ -111,6 +115,8 @@ public:
 
 private:
     bool fail(const QString &reason);
+    // Starts the probe and reads its first answer, the system colours.
+    bool startProbe(const QStringList &arguments = {});
     bool ask(QList<QByteArray> &lines);
     // Whether the window manager has made the window active and the X server gives it the keys.
     bool hasKeyboard() const;

@@ -108,8 +108,7 @@ frmMain::~frmMain()
 void frmMain::Destroy()
 {
     // The controls go with the window, before the objects that paint them.
-    if (handle())
-        DestroyWindow(handle());
+    Form::Destroy();
     if (owner_)
         DestroyWindow(owner_);
     owner_ = nullptr;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 
 int TwipsToPixels(int twips, int dpi)
 {
@@ -28,13 +29,13 @@ COLORREF ToColorRef(ColorValue color)
     return static_cast<COLORREF>(color & 0x00FFFFFFu);
 }
 
-std::wstring Widen(std::string_view text)
+std::wstring Widen(std::string_view text, UINT codePage)
 {
     if (text.empty())
         return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    const int size = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
     return wide;
 }
 
@@ -95,10 +96,15 @@ void ThrowLastError(const char *what)
 
 Form::~Form()
 {
-    // What the window still says on its way goes to the platform: the object is all but gone.
-    if (handle_) {
-        SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
-        DestroyWindow(handle_);
+    Destroy();
+}
+
+void Form::Destroy()
+{
+    // What the window still says on its way goes to the platform.
+    if (const HWND window = std::exchange(handle_, nullptr)) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        DestroyWindow(window);
     }
 }
 

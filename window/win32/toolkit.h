@@ -24,7 +24,7 @@ RECT TwipsToPixels(const TwipRect &twips, int dpi);
 COLORREF ToColorRef(ColorValue color);
 
 // The design's texts are UTF-8; the platform's wide functions take UTF-16.
-std::wstring Widen(std::string_view text);
+std::wstring Widen(std::string_view text, UINT codePage = CP_UTF8);
 
 // GDI objects are released with DeleteObject.
 struct GdiObjectDeleter {
@@ -64,6 +64,9 @@ protected:
     // Registers the window class once and creates the window, hidden; fails with std::system_error.
     void Create(const wchar_t *className, const wchar_t *caption, DWORD style, DWORD exStyle, const RECT &frame,
                 HWND owner);
+    // Destroys the window with its controls, whose messages no longer reach HandleMessage: a
+    // window that the program takes down, unlike one the user closes, ends no message loop.
+    void Destroy();
     virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
 
 private:
