@@ -8,6 +8,7 @@
 //   window <client left> <top> <width> <height> <style> <extended style> <owner visible> <icons> <class>
 //   control <id> <class> <left> <top> <width> <height> <text length> <text, at most 200 chars>
 //   scroll <id> <position> <min> <max> <page> <arrow width> <thumb left> <thumb right>
+//   button <id> <1 when it is drawn as the default push button>
 //   focus <id, or 0> <1 when the window is the foreground window>
 //   clipboard <1 when there is text on Wine's clipboard>
 //   syscolor <index> <RRGGBB>
@@ -118,6 +119,8 @@ BOOL CALLBACK PrintControl(HWND control, LPARAM lParam)
                 place.bottom - place.top, long(length), text.c_str());
     if (std::wstring(className) == L"ScrollBar")
         PrintScrollBar(control, id);
+    if (std::wstring(className) == L"Button")
+        std::printf("button %d %d\n", id, int((GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON));
     return TRUE;
 }
 

@@ -67,6 +67,8 @@ void tst_Win32Ending::ends_data()
     QTest::newRow("Alt+X on HScroll3") << Ending::AltX << 2;
     QTest::newRow("Alt+X on cmdExit") << Ending::AltX << 3;
     QTest::newRow("Alt+X on txtColor") << Ending::AltX << 4;
+    QTest::newRow("Enter on cmdExit") << Ending::Enter << 3;
+    QTest::newRow("Space on cmdExit") << Ending::Space << 3;
     QTest::newRow("the close box") << Ending::CloseBox << 0;
     QTest::newRow("the window manager's close, asked by a taskbar") << Ending::CloseRequest << 0;
     // Under a window manager the system menu is the one the manager shows for the window.

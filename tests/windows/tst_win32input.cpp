@@ -144,16 +144,26 @@ void tst_Win32Input::tabOrder_data()
 }
 
 // From HScroll1, where the focus starts, through every control that takes it and round again.
+// As in a dialog, the button is drawn as the default while it has the focus, and only then:
+// Enter on a bar, after the focus has passed over the button, presses nothing.
 void tst_Win32Input::tabOrder()
 {
     QFETCH(bool, backwards);
     QFETCH(QStringList, order);
     e2e::Win32Mixer mixer;
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
+    e2e::Session &session = mixer.session();
     for (const QString &next : order) {
-        mixer.session().tapKey(XK_Tab, backwards ? Keys{XK_Shift_L} : Keys{});
+        session.tapKey(XK_Tab, backwards ? Keys{XK_Shift_L} : Keys{});
         QVERIFY2(mixer.waitForFocus(next.toStdString()), qPrintable(mixer.failure()));
+        QCOMPARE(mixer.control("cmdExit").isDefault, next == QStringLiteral("cmdExit"));
     }
+    // The window handles its keys in turn: once the Tab after Enter has moved the focus, Enter
+    // has been handled too.
+    session.tapKey(XK_Return);
+    session.tapKey(XK_Tab);
+    QVERIFY2(mixer.waitForFocus("HScroll2"), qPrintable(mixer.failure()));
+    QCOMPARE(session.program().state(), QProcess::Running);
     QVERIFY2(mixer.reads(0, 0, 0), qPrintable(mixer.failure()));
 }
 

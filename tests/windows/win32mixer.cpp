@@ -159,6 +159,8 @@ std::optional<Win32Window> Win32Mixer::window()
             bar.arrowWidth = number(6);
             bar.thumbLeft = bar.place.left() + number(7);
             bar.thumbRight = bar.place.left() + number(8);
+        } else if (fields[0] == "button" && fields.size() == 3 && !window.controls.isEmpty()) {
+            window.controls.last().isDefault = number(2) == 1;
         } else if (fields[0] == "focus" && fields.size() == 3) {
             window.focus = number(1);
             window.foreground = number(2) == 1;

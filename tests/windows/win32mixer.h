@@ -46,6 +46,8 @@ struct Win32Control {
     int arrowWidth = 0;
     int thumbLeft = 0; // on the X screen
     int thumbRight = 0;
+    // Buttons only: drawn as the default push button, the one Enter presses.
+    bool isDefault = false;
 };
 
 // The probe tells places in the window; the tests add them to where the X server has it.

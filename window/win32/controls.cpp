@@ -51,7 +51,7 @@ Control::Control(const ControlDesign &design, HWND form, int id, int dpi)
     if (background_)
         brush_.emplace(*background_);
     SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
-    SetWindowSubclass(handle_, &Control::Subclass, 0, reinterpret_cast<DWORD_PTR>(this));
+    SetWindowSubclass(handle_, &Control::Subclass, 0, 0);
 }
 
 Control::~Control()
@@ -74,11 +74,6 @@ void Control::Notify(int)
 {
 }
 
-LRESULT Control::DialogCode(LRESULT platform) const
-{
-    return platform;
-}
-
 void Control::SetBackColor(ColorValue color)
 {
     background_ = color;
@@ -86,10 +81,12 @@ void Control::SetBackColor(ColorValue color)
     InvalidateRect(handle_, nullptr, TRUE);
 }
 
-LRESULT CALLBACK Control::Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR control)
+LRESULT CALLBACK Control::Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
 {
+    // Letters and digits typed on a control are its own, and on a bar or the button they do
+    // nothing: without Alt they are no access keys (Alt+X is).
     if (message == WM_GETDLGCODE)
-        return reinterpret_cast<const Control *>(control)->DialogCode(DefSubclassProc(window, message, wParam, lParam));
+        return DefSubclassProc(window, message, wParam, lParam) | DLGC_WANTCHARS;
     if (message == WM_NCDESTROY)
         RemoveWindowSubclass(window, &Control::Subclass, 0);
     return DefSubclassProc(window, message, wParam, lParam);
@@ -106,16 +103,6 @@ void PushButton::Notify(int code)
 {
     if (code == BN_CLICKED && Click)
         Click();
-}
-
-LRESULT PushButton::DialogCode(LRESULT platform) const
-{
-    // Typed letters are no access keys while the button has the focus (Alt+X is); and the
-    // focused button is the default one, as in a dialog, so that Enter presses it.
-    platform |= DLGC_WANTCHARS;
-    if ((platform & DLGC_UNDEFPUSHBUTTON) && GetFocus() == handle())
-        platform = (platform & ~DLGC_UNDEFPUSHBUTTON) | DLGC_DEFPUSHBUTTON;
-    return platform;
 }
 
 ScrollBar::ScrollBar(const ControlDesign &design, HWND form, int id, int dpi)
@@ -191,12 +178,6 @@ void ScrollBar::Notify(int code)
     default: // SB_ENDSCROLL
         break;
     }
-}
-
-LRESULT ScrollBar::DialogCode(LRESULT platform) const
-{
-    // Letters and digits typed on a bar do nothing: they are no access keys here (Alt+X is).
-    return platform | DLGC_WANTCHARS;
 }
 
 std::unique_ptr<Control> CreateControl(const ControlDesign &design, HWND form, int id, int dpi)

@@ -30,15 +30,13 @@ public:
     HBRUSH Paint(HDC dc) const;
     // A WM_COMMAND or WM_HSCROLL notification from the control; most controls ignore them.
     virtual void Notify(int code);
-    // The answer to WM_GETDLGCODE: what the dialog manager leaves the control.
-    virtual LRESULT DialogCode(LRESULT platform) const;
 
 protected:
     void SetBackColor(ColorValue color);
 
 private:
     static LRESULT CALLBACK Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                     DWORD_PTR control);
+                                     DWORD_PTR data);
 
     HWND handle_;
     Font font_;
@@ -66,7 +64,6 @@ class PushButton : public Control
 public:
     using Control::Control;
     void Notify(int code) override;
-    LRESULT DialogCode(LRESULT platform) const override;
 
     std::function<void()> Click;
 };
@@ -81,7 +78,6 @@ public:
     ScrollBar(const ControlDesign &design, HWND form, int id, int dpi);
     ChannelValue Position() const;
     void Notify(int code) override;
-    LRESULT DialogCode(LRESULT platform) const override;
 
     std::function<void()> Change;
     std::function<void()> Scroll;

@@ -80,7 +80,6 @@ void frmMain::Build()
     std::ranges::sort(tabOrder, {}, &std::pair<int, HWND>::first);
     for (const auto &[tabIndex, child] : tabOrder)
         SetWindowPos(child, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    focus_ = tabOrder.front().second;
 
     txtColor = Made<TextBox>(controls_, ControlIndex("txtColor", ControlKind::TextBox));
     cmdExit = Made<PushButton>(controls_, ControlIndex("cmdExit", ControlKind::PushButton));
@@ -120,7 +119,6 @@ void frmMain::Show()
     // Access keys underlined and the focus marked from the start, not only once the keyboard
     // has been used.
     SendMessageW(handle(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL | UISF_HIDEFOCUS), 0);
-    SetFocus(focus_);
     UpdateWindow(handle());
 }
 
@@ -130,16 +128,6 @@ Control *frmMain::controlOf(HWND child) const
     if (!child || GetParent(child) != handle() || index < 0 || index >= static_cast<int>(controls_.size()))
         return nullptr;
     return controls_[static_cast<std::size_t>(index)].get();
-}
-
-void frmMain::FocusNext(bool previous)
-{
-    const HWND next = GetNextDlgTabItem(handle(), GetFocus(), previous);
-    if (!next)
-        return;
-    SetFocus(next);
-    if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
-        SendMessageW(next, EM_SETSEL, 0, -1);
 }
 
 LRESULT frmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -152,7 +140,7 @@ LRESULT frmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC: {
-        const LRESULT platform = DefWindowProcW(handle(), message, wParam, lParam);
+        const LRESULT platform = Default(message, wParam, lParam);
         const Control *control = controlOf(reinterpret_cast<HWND>(lParam));
         const HBRUSH brush = control ? control->Paint(reinterpret_cast<HDC>(wParam)) : nullptr;
         return brush ? reinterpret_cast<LRESULT>(brush) : platform;
@@ -163,31 +151,13 @@ LRESULT frmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         FillRect(reinterpret_cast<HDC>(wParam), &client, background_.get());
         return 1;
     }
-    case WM_ACTIVATE:
-        // As in a dialog, the focus leaves with the window and comes back to the same control;
-        // left to the platform it would come back to the window itself, where no key moves a
-        // bar and a typed letter would be taken for an access key.
-        if (LOWORD(wParam) == WA_INACTIVE) {
-            if (const HWND focused = GetFocus(); focused && IsChild(handle(), focused))
-                focus_ = focused;
-        } else {
-            SetFocus(focus_);
-        }
-        return 0;
-    case WM_SETFOCUS:
-        SetFocus(focus_);
-        return 0;
-    case WM_NEXTDLGCTL:
-        // The dialog manager's Tab asks the window itself to move the focus.
-        if (LOWORD(lParam))
-            SetFocus(reinterpret_cast<HWND>(wParam));
-        else
-            FocusNext(wParam != 0);
-        return 0;
+    case WM_CLOSE:
+        // A dialog's close box would ask for Cancel; this window's unloads it, as any window's.
+        return DefWindowProcW(handle(), message, wParam, lParam);
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
     default:
-        return DefWindowProcW(handle(), message, wParam, lParam);
+        return Default(message, wParam, lParam);
     }
 }

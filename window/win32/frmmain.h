@@ -23,7 +23,8 @@ public:
     frmMain();
     ~frmMain() override;
 
-    // Shows the window and gives the focus to the first control in tab order.
+    // Shows the window; as it becomes active, the dialog manager gives the focus to the first
+    // control in tab order.
     void Show();
 
 protected:
@@ -43,15 +44,11 @@ private:
     void Build();
     void Destroy();
     Control *controlOf(HWND child) const;
-    // Moves the focus as the dialog manager's Tab does; a text box gets its text selected.
-    void FocusNext(bool previous);
 
     // Owns the window: a window with an owner gets no taskbar button.
     HWND owner_ = nullptr;
     ColorBrush background_;
     std::vector<std::unique_ptr<Control>> controls_; // in the design's creation order
-    // The control that has the focus while the window is active: the first in tab order at start.
-    HWND focus_ = nullptr;
 
     TextBox *txtColor;
     PushButton *cmdExit;

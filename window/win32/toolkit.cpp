@@ -116,6 +116,7 @@ void Form::Create(const wchar_t *className, const wchar_t *caption, DWORD style,
     if (!GetClassInfoExW(instance, className, &windowClass)) {
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = &Form::Procedure;
+        windowClass.cbWndExtra = DLGWINDOWEXTRA;
         windowClass.hInstance = instance;
         windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         windowClass.lpszClassName = className;
@@ -136,13 +137,18 @@ LRESULT CALLBACK Form::Procedure(HWND window, UINT message, WPARAM wParam, LPARA
     }
     auto *form = reinterpret_cast<Form *>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!form)
-        return DefWindowProcW(window, message, wParam, lParam);
+        return DefDlgProcW(window, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         form->handle_ = nullptr;
-        return DefWindowProcW(window, message, wParam, lParam);
+        return DefDlgProcW(window, message, wParam, lParam);
     }
     return form->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT Form::Default(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefDlgProcW(handle_, message, wParam, lParam);
 }
 
 ChannelValue Position(const ScrollBar &bar)

@@ -49,7 +49,10 @@ Font CreateDesignFont(const FontDesign &font, int dpi);
 inline constexpr FontDesign kDialogFont{.face = "MS Shell Dlg", .points = 8, .bold = false};
 
 // A top-level window whose messages go to HandleMessage of the object that made it: the object
-// is found from the window through GWLP_USERDATA, set as the window is created.
+// is found from the window through GWLP_USERDATA, set as the window is created. It is of a
+// dialog class of its own: what HandleMessage leaves goes to the dialog manager's DefDlgProc,
+// which moves the focus on Tab, keeps it on its control while another window is active, and
+// makes the focused push button the default one, drawn as such, that Enter presses.
 class Form
 {
 public:
@@ -68,6 +71,8 @@ protected:
     // window that the program takes down, unlike one the user closes, ends no message loop.
     void Destroy();
     virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+    // What the platform does with a message of the window.
+    LRESULT Default(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
