@@ -42,15 +42,13 @@ HWND CreateChild(const ControlDesign &design, HWND form, int id, int dpi)
 
 } // namespace
 
-Control::Control(const ControlDesign &design, HWND form, int id, int dpi)
+Control::Control(const ControlDesign &design, HWND form, int id, int dpi, HFONT font)
     : handle_(CreateChild(design, form, id, dpi))
-    , font_(CreateDesignFont(design.font.value_or(kDialogFont), dpi))
     , foreground_(design.foreground)
     , background_(design.background)
 {
-    if (background_)
-        brush_.emplace(*background_);
-    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+    if (font)
+        SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     SetWindowSubclass(handle_, &Control::Subclass, 0, 0);
 }
 
@@ -60,14 +58,14 @@ Control::~Control()
     RemoveWindowSubclass(handle_, &Control::Subclass, 0);
 }
 
-HBRUSH Control::Paint(HDC dc) const
+HBRUSH Control::SetColors(HDC dc) const
 {
     if (foreground_)
         SetTextColor(dc, ToColorRef(*foreground_));
     if (!background_)
         return nullptr;
     SetBkColor(dc, ToColorRef(*background_));
-    return brush_->get();
+    return DcBrush(dc, *background_);
 }
 
 void Control::Notify(int)
@@ -77,7 +75,6 @@ void Control::Notify(int)
 void Control::SetBackColor(ColorValue color)
 {
     background_ = color;
-    brush_.emplace(color);
     InvalidateRect(handle_, nullptr, TRUE);
 }
 
@@ -92,8 +89,8 @@ LRESULT CALLBACK Control::Subclass(HWND window, UINT message, WPARAM wParam, LPA
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
-TextBox::TextBox(const ControlDesign &design, HWND form, int id, int dpi)
-    : Control(design, form, id, dpi)
+TextBox::TextBox(const ControlDesign &design, HWND form, int id, int dpi, HFONT font)
+    : Control(design, form, id, dpi, font)
 {
     // No length limit: 0 asks for the largest the control can hold.
     SendMessageW(handle(), EM_SETLIMITTEXT, 0, 0);
@@ -106,7 +103,7 @@ void PushButton::Notify(int code)
 }
 
 ScrollBar::ScrollBar(const ControlDesign &design, HWND form, int id, int dpi)
-    : Control(design, form, id, dpi)
+    : Control(design, form, id, dpi, nullptr)
     , range_(*design.scroll)
 {
     SCROLLINFO info{};
@@ -180,17 +177,18 @@ void ScrollBar::Notify(int code)
     }
 }
 
-std::unique_ptr<Control> CreateControl(const ControlDesign &design, HWND form, int id, int dpi)
+std::unique_ptr<Control> CreateControl(const ControlDesign &design, HWND form, int id, int dpi, Fonts &fonts)
 {
+    const auto font = [&] { return fonts.For(design.font.value_or(kDialogFont)); };
     switch (design.kind) {
     case ControlKind::TextBox:
-        return std::make_unique<TextBox>(design, form, id, dpi);
+        return std::make_unique<TextBox>(design, form, id, dpi, font());
     case ControlKind::PushButton:
-        return std::make_unique<PushButton>(design, form, id, dpi);
+        return std::make_unique<PushButton>(design, form, id, dpi, font());
     case ControlKind::HScrollBar:
         return std::make_unique<ScrollBar>(design, form, id, dpi);
     case ControlKind::Label:
-        return std::make_unique<Label>(design, form, id, dpi);
+        return std::make_unique<Label>(design, form, id, dpi, font());
     }
     return nullptr;
 }

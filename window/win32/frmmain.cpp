@@ -43,7 +43,6 @@ Kind *Made(const std::vector<std::unique_ptr<Control>> &controls, std::size_t in
 } // namespace
 
 frmMain::frmMain()
-    : background_(kMixerDesign.background)
 {
     try {
         Build();
@@ -63,6 +62,7 @@ void frmMain::Build()
             ThrowLastError("CreateWindowEx");
     }
     const int dpi = ScreenDpi();
+    fonts_.emplace(dpi);
     const DWORD style = FrameStyle(kMixerDesign);
     RECT frame = TwipsToPixels(kMixerDesign.twips, dpi);
     AdjustWindowRectEx(&frame, style, FALSE, kFrameExStyle);
@@ -72,7 +72,7 @@ void frmMain::Build()
     std::vector<std::pair<int, HWND>> tabOrder;
     for (const ControlDesign &design : kMixerDesign.controls) {
         const int id = kFirstControlId + static_cast<int>(controls_.size());
-        const Control &made = *controls_.emplace_back(CreateControl(design, handle(), id, dpi));
+        const Control &made = *controls_.emplace_back(CreateControl(design, handle(), id, dpi, *fonts_));
         if (GetWindowLongW(made.handle(), GWL_STYLE) & WS_TABSTOP)
             tabOrder.emplace_back(design.tabIndex, made.handle());
     }
@@ -142,15 +142,12 @@ LRESULT frmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CTLCOLORSTATIC: {
         const LRESULT platform = Default(message, wParam, lParam);
         const Control *control = controlOf(reinterpret_cast<HWND>(lParam));
-        const HBRUSH brush = control ? control->Paint(reinterpret_cast<HDC>(wParam)) : nullptr;
+        const HBRUSH brush = control ? control->SetColors(reinterpret_cast<HDC>(wParam)) : nullptr;
         return brush ? reinterpret_cast<LRESULT>(brush) : platform;
     }
-    case WM_ERASEBKGND: {
-        RECT client;
-        GetClientRect(handle(), &client);
-        FillRect(reinterpret_cast<HDC>(wParam), &client, background_.get());
-        return 1;
-    }
+    case WM_CTLCOLORDLG:
+        // What the dialog manager fills the window's background with.
+        return reinterpret_cast<LRESULT>(DcBrush(reinterpret_cast<HDC>(wParam), kMixerDesign.background));
     case WM_CLOSE:
         // A dialog's close box would ask for Cancel; this window's unloads it, as any window's.
         return DefWindowProcW(handle(), message, wParam, lParam);

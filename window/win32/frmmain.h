@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The mixer window. It is built from its design; every bar's notification ends in DoColor,
@@ -47,7 +48,7 @@ private:
 
     // Owns the window: a window with an owner gets no taskbar button.
     HWND owner_ = nullptr;
-    ColorBrush background_;
+    std::optional<Fonts> fonts_;                     // at the display's scale, once it is known
     std::vector<std::unique_ptr<Control>> controls_; // in the design's creation order
 
     TextBox *txtColor;

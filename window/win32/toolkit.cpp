@@ -5,6 +5,7 @@
 
 #include "controls.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <system_error>
@@ -39,12 +40,10 @@ std::wstring Widen(std::string_view text, UINT codePage)
     return wide;
 }
 
-ColorBrush::ColorBrush(ColorValue color)
+HBRUSH DcBrush(HDC dc, ColorValue color)
 {
-    if (IsSystemColor(color))
-        system = GetSysColorBrush(SystemColorIndex(color));
-    else
-        owned.reset(CreateSolidBrush(ToColorRef(color)));
+    SetDCBrushColor(dc, ToColorRef(color));
+    return static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
 }
 
 namespace {
@@ -72,14 +71,12 @@ bool HasHeight(HFONT font, LONG height)
     return std::abs(metrics.tmHeight - metrics.tmInternalLeading - height) <= 1;
 }
 
-} // namespace
-
+// The design's face, or where it cannot be drawn at this scale, outline faces of near metrics,
+// best first.
 Font CreateDesignFont(const FontDesign &font, int dpi)
 {
     const auto height = static_cast<LONG>(std::lround(font.points * dpi / 72.0));
     const std::wstring face = Widen(font.face);
-    // The design's face, or where it cannot be drawn at this scale, outline faces of near
-    // metrics, best first.
     for (std::wstring_view candidate : {std::wstring_view(face), std::wstring_view(L"Microsoft Sans Serif"),
                                         std::wstring_view(L"Tahoma"), std::wstring_view(L"Arial")}) {
         Font made = CreateFace(candidate, height, font.bold);
@@ -87,6 +84,23 @@ Font CreateDesignFont(const FontDesign &font, int dpi)
             return made;
     }
     return CreateFace(face, height, font.bold);
+}
+
+} // namespace
+
+Fonts::Fonts(int dpi)
+    : dpi_(dpi)
+{
+}
+
+HFONT Fonts::For(const FontDesign &font)
+{
+    const auto same = [&font](const Made &made) {
+        return made.design.face == font.face && made.design.points == font.points && made.design.bold == font.bold;
+    };
+    if (const auto found = std::ranges::find_if(made_, same); found != made_.end())
+        return found->font.get();
+    return made_.emplace_back(Made{font, CreateDesignFont(font, dpi_)}).font.get();
 }
 
 void ThrowLastError(const char *what)
