@@ -11,7 +11,7 @@
 //   button <id> <1 when it is drawn as the default push button>
 //   focus <id, or 0> <1 when the window is the foreground window>
 //   clipboard <1 when there is text on Wine's clipboard>
-//   syscolor <index> <RRGGBB>
+//   syscolor <index> <RRGGBB as the user set it> <RRGGBB as the platform gives it to programs>
 //
 // The window's client area is in screen coordinates, a control's place in the client area's,
 // and a thumb's ends in the bar's. <icons> counts the icons the window has, big and small, of
@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,30 @@ void PrintMixer()
     std::printf("clipboard %d\n", int(IsClipboardFormatAvailable(CF_UNICODETEXT)));
 }
 
+// The system colours the window shows, by the names the Control Panel stores them under.
+struct SystemColor {
+    int index;
+    const wchar_t *name;
+};
+constexpr SystemColor kSystemColors[] = {{COLOR_WINDOWTEXT, L"WindowText"}, {COLOR_BTNTEXT, L"ButtonText"}};
+
+// The colour as the user set it in the Control Panel ("R G B"), as RRGGBB; "none" when unset.
+std::string UserColor(const wchar_t *name)
+{
+    wchar_t value[32] = {};
+    DWORD size = sizeof value;
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    if (RegGetValueW(HKEY_CURRENT_USER, L"Control Panel\\Colors", name, RRF_RT_REG_SZ, nullptr, value, &size)
+            != ERROR_SUCCESS
+        || std::swscanf(value, L"%d %d %d", &red, &green, &blue) != 3)
+        return "none";
+    char hex[8] = {};
+    std::snprintf(hex, sizeof hex, "%02X%02X%02X", red & 0xFF, green & 0xFF, blue & 0xFF);
+    return hex;
+}
+
 // Installs the hook for every program on the desktop; it stays as long as the probe runs.
 bool RefuseButton()
 {
@@ -181,9 +206,10 @@ int main(int argc, char **argv)
     SetProcessDPIAware();
     // Lines end in a bare newline, as the reader on the other side expects.
     _setmode(_fileno(stdout), _O_BINARY);
-    for (int index : {COLOR_WINDOWTEXT, COLOR_BTNTEXT}) {
-        const COLORREF color = GetSysColor(index);
-        std::printf("syscolor %d %02X%02X%02X\n", index, GetRValue(color), GetGValue(color), GetBValue(color));
+    for (const SystemColor &color : kSystemColors) {
+        const COLORREF given = GetSysColor(color.index);
+        std::printf("syscolor %d %s %02X%02X%02X\n", color.index, UserColor(color.name).c_str(), GetRValue(given),
+                    GetGValue(given), GetBValue(given));
     }
     std::printf("end\n");
     std::fflush(stdout);

@@ -76,11 +76,12 @@ void tst_Win32Input::click()
     QFETCH(e2e::BarPart, part);
     QFETCH(int, to);
     QFETCH(int, dpi);
+    QFETCH(bool, mixed);
     e2e::Win32Mixer mixer(dpi);
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
     MoveTo(mixer, channel, from);
     mixer.session().click(Where(mixer, BarName(channel), part));
-    VerifyShown(mixer, channel, to);
+    VerifyShown(mixer, channel, to, mixed);
 }
 
 void tst_Win32Input::keys_data()
@@ -93,9 +94,10 @@ void tst_Win32Input::keys()
     QFETCH(int, channel);
     QFETCH(Keys, keys);
     QFETCH(int, value);
+    QFETCH(bool, mixed);
     e2e::Win32Mixer mixer;
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
-    e2e::VerifyKeysOnBar(mixer, channel, keys, value);
+    e2e::VerifyKeysOnBar(mixer, channel, keys, value, mixed);
 }
 
 // While the thumb is held and moved, the captions and the swatch follow it before any release.
@@ -110,7 +112,7 @@ void tst_Win32Input::dragFollowsTheThumb()
     int seen = 0;
     for (int offset : {40, 120, 200}) {
         session.moveMouse(grip + QPoint(offset, 0));
-        QTRY_VERIFY(mixer.control("HScroll2").position > seen);
+        QTRY_COMPARE_GT(mixer.control("HScroll2").position, seen);
         seen = mixer.control("HScroll2").position;
         QVERIFY2(mixer.shows(0, seen, 0), qPrintable(mixer.failure()));
     }

@@ -60,8 +60,15 @@ bool Win32Mixer::startProbe(const QStringList &arguments)
         return false;
     for (const QByteArray &line : std::as_const(lines)) {
         const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() == 3 && fields[0] == "syscolor")
-            systemColors_.insert(fields[1].toInt(), QColor(QLatin1StringView('#' + fields[2])));
+        if (fields.size() != 4 || fields[0] != "syscolor")
+            continue;
+        // What the checks expect is what the user set; the platform must give programs the same.
+        const QColor set(QLatin1StringView('#' + fields[2]));
+        const QColor given(QLatin1StringView('#' + fields[3]));
+        if (!set.isValid() || set != given)
+            return fail(QStringLiteral("Wine gives system colour %1 as %2, not as it is set in the Control Panel, %3")
+                            .arg(QLatin1StringView(fields[1]), given.name(), QLatin1StringView(fields[2])));
+        systemColors_.insert(fields[1].toInt(), set);
     }
     return true;
 }
@@ -248,6 +255,11 @@ bool Win32Mixer::moveWithKeys(std::string_view bar, int value)
 bool Win32Mixer::shows(int red, int green, int blue)
 {
     return reads(red, green, blue) && swatchShows(QColor(red, green, blue));
+}
+
+bool Win32Mixer::showsUnmixed()
+{
+    return reads(0, 0, 0) && swatchShows(systemColor(win32::COLOR_WINDOWTEXT));
 }
 
 bool Win32Mixer::reads(int red, int green, int blue)

@@ -92,7 +92,7 @@ public:
     [[nodiscard]] bool waitForFocus(std::string_view name);
     // The control's text, its first 200 characters.
     QString text(std::string_view name) { return control(name).text; }
-    // A system colour as Wine gives it to programs (GetSysColor).
+    // A system colour as the user set it in the Control Panel, which Wine gives to programs.
     QColor systemColor(int index) const { return systemColors_.value(index); }
 
     // Where the design puts the control on the screen.
@@ -109,6 +109,9 @@ public:
     [[nodiscard]] bool moveWithKeys(std::string_view bar, int value);
     // Waits until the captions and the bars read these values and the swatch shows their mix.
     [[nodiscard]] bool shows(int red, int green, int blue);
+    // Waits until the window shows what it opens with: captions and bars at 0, and the swatch in
+    // system colour 8.
+    [[nodiscard]] bool showsUnmixed();
     [[nodiscard]] bool reads(int red, int green, int blue);
     // The screen's pixels inside the swatch's border.
     QImage swatchInterior();
