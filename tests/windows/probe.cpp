@@ -57,7 +57,9 @@ RECT ClientOnScreen(HWND window)
 }
 
 // Asked as a screen reader asks: by message, so that an edit control answers with what was
-// typed into it, and with a bound, so that a hung program cannot hang the probe.
+// typed into it, and with a bound, so that a hung program cannot hang the probe. Only the part
+// that is shown is asked for: Wine 10 ends a program whose answer to another process's
+// WM_GETTEXT runs to a few mebibytes, as a mebibyte pasted into the swatch does.
 std::string Text(HWND control, LRESULT &length)
 {
     DWORD_PTR answer = 0;
@@ -66,7 +68,7 @@ std::string Text(HWND control, LRESULT &length)
         return {};
     }
     length = LRESULT(answer);
-    std::vector<wchar_t> text(std::size_t(length) + 1);
+    std::vector<wchar_t> text(std::min<std::size_t>(std::size_t(length), kTextShown) + 1);
     SendMessageTimeoutW(control, WM_GETTEXT, WPARAM(text.size()), reinterpret_cast<LPARAM>(text.data()),
                         SMTO_ABORTIFHUNG, kAnswerTimeoutMs, &answer);
     const int shown = int(std::min<DWORD_PTR>(answer, kTextShown));
