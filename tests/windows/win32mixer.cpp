@@ -86,16 +86,20 @@ bool Win32Mixer::open()
         return fail(session_.failure());
     if (!startProbe())
         return false;
-    // Wine gives a new window the keyboard once it has been clicked; a click that comes while
-    // Wine still sets the window up is lost, and the next one is given.
+    return activate() && waitForFocus("HScroll1");
+}
+
+bool Win32Mixer::activate()
+{
+    // Wine gives a window the keyboard once it has been clicked; a click that comes while Wine
+    // still sets the window up is lost, and the next one is given.
     const QPoint inert = session_.clientArea().topLeft() + QPoint(2, 2);
     bool active = false;
     for (int click = 0; click < kActivationClicks && !active; ++click) {
         session_.click(inert);
         active = QTest::qWaitFor([this] { return hasKeyboard(); }, kShowTimeoutMs / kActivationClicks);
     }
-    return (active || fail(QStringLiteral("the window does not get the keyboard when clicked")))
-           && waitForFocus("HScroll1");
+    return active || fail(QStringLiteral("the window does not get the keyboard when clicked"));
 }
 
 bool Win32Mixer::hasKeyboard() const

@@ -80,6 +80,8 @@ public:
     // button, then the program, and waits until the program shows a window.
     [[nodiscard]] bool openRefusingButton();
     QString failure() const { return failure_; }
+    // Clicks a spot of the window where no control is until it is active and has the keyboard.
+    [[nodiscard]] bool activate();
     Session &session() { return session_; }
     int dpi() const { return session_.options().dpi; }
 
