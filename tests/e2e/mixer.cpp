@@ -231,6 +231,12 @@ bool Mixer::shows(int red, int green, int blue)
     return reads(red, green, blue) && swatchShows(QColor(red, green, blue));
 }
 
+bool Mixer::showsUnmixed()
+{
+    // The window text of Fusion's palette, which the program has with no platform theme.
+    return reads(0, 0, 0) && swatchShows(Qt::black);
+}
+
 bool Mixer::reads(int red, int green, int blue)
 {
     const QStringList expected = Reading(red, green, blue);

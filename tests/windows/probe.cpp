@@ -7,15 +7,16 @@
 // a line "accessible" also what Active Accessibility tells of each control, which takes a few
 // calls to the program per control. It runs under Wine beside the program, in the same prefix.
 //
-//   window <client left> <top> <width> <height> <style> <extended style> <owner visible> <icons>
+//   window <client left> <top> <width> <height> <style> <extended style> <owner visible> <icons> <class>
 //   control <id> <class> <left> <top> <width> <height> <text length> <text, at most 200 chars>
 //   scroll <id> <position> <min> <max> <page> <arrow width> <thumb left> <thumb right>
+//   button <id> <1 when it is drawn as the default push button>
 //   accessible <id> <program|platform> <role> <state>, then each after a tab: <name> <value>
 //       <description> <keyboard shortcut> <default action>
 //   focus <id, or 0> <1 when the window is the foreground window>
 //   clipboard <1 when there is text on Wine's clipboard>
 //   event <event> <id> <object id> <child id>
-//   syscolor <index> <RRGGBB>
+//   syscolor <index> <RRGGBB as the user set it> <RRGGBB as the platform gives it to programs>
 //
 // The window's client area is in screen coordinates, a control's place in the client area's,
 // and a thumb's ends in the bar's. <icons> counts the icons the window has, big and small, of
@@ -36,6 +37,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -95,7 +97,9 @@ RECT ClientOnScreen(HWND window)
 }
 
 // Asked as a screen reader asks: by message, so that an edit control answers with what was
-// typed into it, and with a bound, so that a hung program cannot hang the probe.
+// typed into it, and with a bound, so that a hung program cannot hang the probe. Only the part
+// that is shown is asked for: Wine 10 ends a program whose answer to another process's
+// WM_GETTEXT runs to a few mebibytes, as a mebibyte pasted into the swatch does.
 std::string Text(HWND control, LRESULT &length)
 {
     DWORD_PTR answer = 0;
@@ -104,7 +108,7 @@ std::string Text(HWND control, LRESULT &length)
         return {};
     }
     length = LRESULT(answer);
-    std::vector<wchar_t> text(std::size_t(length) + 1);
+    std::vector<wchar_t> text(std::min<std::size_t>(std::size_t(length), kTextShown) + 1);
     SendMessageTimeoutW(control, WM_GETTEXT, WPARAM(text.size()), reinterpret_cast<LPARAM>(text.data()),
                         SMTO_ABORTIFHUNG, kAnswerTimeoutMs, &answer);
     return Shown(text.data(), int(answer));
@@ -213,6 +217,8 @@ BOOL CALLBACK PrintControl(HWND control, LPARAM lParam)
                 place.bottom - place.top, long(length), text.c_str());
     if (std::wstring(className) == L"ScrollBar")
         PrintScrollBar(control, id);
+    if (std::wstring(className) == L"Button")
+        std::printf("button %d %d\n", id, int((GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON));
     if (printing.accessibility)
         PrintAccessibleControl(control, id);
     return TRUE;
@@ -248,9 +254,13 @@ void PrintMixer(bool accessibility)
     }
     icons += GetClassLongPtrW(window, GCLP_HICON) != 0;
     icons += GetClassLongPtrW(window, GCLP_HICONSM) != 0;
-    std::printf("window %ld %ld %ld %ld %08lx %08lx %d %d\n", client.left, client.top, client.right - client.left,
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, 64);
+    char name[64] = {};
+    WideCharToMultiByte(CP_UTF8, 0, className, -1, name, sizeof name, nullptr, nullptr);
+    std::printf("window %ld %ld %ld %ld %08lx %08lx %d %d %s\n", client.left, client.top, client.right - client.left,
                 client.bottom - client.top, GetWindowLongW(window, GWL_STYLE), GetWindowLongW(window, GWL_EXSTYLE),
-                owner ? int(IsWindowVisible(owner)) : -1, icons);
+                owner ? int(IsWindowVisible(owner)) : -1, icons, name);
     const Printing printing{window, accessibility};
     EnumChildWindows(window, PrintControl, reinterpret_cast<LPARAM>(&printing));
     GUITHREADINFO thread{};
@@ -276,17 +286,56 @@ DWORD WINAPI ReadRequests(void *answering)
     return 0;
 }
 
+// The system colours the window shows, by the names the Control Panel stores them under.
+struct SystemColor {
+    int index;
+    const wchar_t *name;
+};
+constexpr SystemColor kSystemColors[] = {{COLOR_WINDOWTEXT, L"WindowText"}, {COLOR_BTNTEXT, L"ButtonText"}};
+
+// The colour as the user set it in the Control Panel ("R G B"), as RRGGBB; "none" when unset.
+std::string UserColor(const wchar_t *name)
+{
+    wchar_t value[32] = {};
+    DWORD size = sizeof value;
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    if (RegGetValueW(HKEY_CURRENT_USER, L"Control Panel\\Colors", name, RRF_RT_REG_SZ, nullptr, value, &size)
+            != ERROR_SUCCESS
+        || std::swscanf(value, L"%d %d %d", &red, &green, &blue) != 3)
+        return "none";
+    char hex[8] = {};
+    std::snprintf(hex, sizeof hex, "%02X%02X%02X", red & 0xFF, green & 0xFF, blue & 0xFF);
+    return hex;
+}
+
+// Installs the hook for every program on the desktop; it stays as long as the probe runs.
+bool RefuseButton()
+{
+    const HMODULE hook = LoadLibraryW(L"refusebutton.dll");
+    // Through void (*)(), the one function type that any other converts from without a warning.
+    const FARPROC found = hook ? GetProcAddress(hook, "RefuseButton") : nullptr;
+    const auto procedure = reinterpret_cast<HOOKPROC>(reinterpret_cast<void (*)()>(found));
+    return found && SetWindowsHookExW(WH_CBT, procedure, hook, 0);
+}
+
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "refuse-button" && !RefuseButton()) {
+        std::fprintf(stderr, "the hook could not be installed: error %lu\n", GetLastError());
+        return 1;
+    }
     // Coordinates in the screen's own pixels at any dpi, as the program, which is dpi-aware, has them.
     SetProcessDPIAware();
     // Lines end in a bare newline, as the reader on the other side expects.
     _setmode(_fileno(stdout), _O_BINARY);
-    for (int index : {COLOR_WINDOWTEXT, COLOR_BTNTEXT}) {
-        const COLORREF color = GetSysColor(index);
-        std::printf("syscolor %d %02X%02X%02X\n", index, GetRValue(color), GetGValue(color), GetBValue(color));
+    for (const SystemColor &color : kSystemColors) {
+        const COLORREF given = GetSysColor(color.index);
+        std::printf("syscolor %d %s %02X%02X%02X\n", color.index, UserColor(color.name).c_str(), GetRValue(given),
+                    GetGValue(given), GetBValue(given));
     }
     std::printf("end\n");
     std::fflush(stdout);

@@ -69,30 +69,56 @@ bool Win32Mixer::fail(const QString &reason)
     return false;
 }
 
-bool Win32Mixer::open()
+bool Win32Mixer::startProbe(const QStringList &arguments)
 {
-    if (!session_.start() || !session_.startProgram())
-        return fail(session_.failure());
-    probe_ = session_.startBeside(QStringLiteral("probe"), QStringLiteral("wine"), {QStringLiteral(PROBE)});
+    probe_ = session_.startBeside(QStringLiteral("probe"), QStringLiteral("wine"),
+                                  QStringList{QStringLiteral(PROBE)} + arguments);
     // Before any question the probe tells the system colours.
     QList<QByteArray> lines;
     if (!ask(lines))
         return false;
     for (const QByteArray &line : std::as_const(lines)) {
         const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() == 3 && fields[0] == "syscolor")
-            systemColors_.insert(fields[1].toInt(), QColor(QLatin1StringView('#' + fields[2])));
+        if (fields.size() != 4 || fields[0] != "syscolor")
+            continue;
+        // What the checks expect is what the user set; the platform must give programs the same.
+        const QColor set(QLatin1StringView('#' + fields[2]));
+        const QColor given(QLatin1StringView('#' + fields[3]));
+        if (!set.isValid() || set != given)
+            return fail(QStringLiteral("Wine gives system colour %1 as %2, not as it is set in the Control Panel, %3")
+                            .arg(QLatin1StringView(fields[1]), given.name(), QLatin1StringView(fields[2])));
+        systemColors_.insert(fields[1].toInt(), set);
     }
-    // Wine gives a new window the keyboard once it has been clicked; a click that comes while
-    // Wine still sets the window up is lost, and the next one is given.
+    return true;
+}
+
+bool Win32Mixer::openRefusingButton()
+{
+    if (!session_.start())
+        return fail(session_.failure());
+    return startProbe({QStringLiteral("refuse-button")}) && (session_.startProgram() || fail(session_.failure()));
+}
+
+bool Win32Mixer::open()
+{
+    if (!session_.start() || !session_.startProgram())
+        return fail(session_.failure());
+    if (!startProbe())
+        return false;
+    return activate() && waitForFocus("HScroll1");
+}
+
+bool Win32Mixer::activate()
+{
+    // Wine gives a window the keyboard once it has been clicked; a click that comes while Wine
+    // still sets the window up is lost, and the next one is given.
     const QPoint inert = session_.clientArea().topLeft() + QPoint(2, 2);
     bool active = false;
     for (int click = 0; click < kActivationClicks && !active; ++click) {
         session_.click(inert);
         active = QTest::qWaitFor([this] { return hasKeyboard(); }, kShowTimeoutMs / kActivationClicks);
     }
-    return (active || fail(QStringLiteral("the window does not get the keyboard when clicked")))
-           && waitForFocus("HScroll1");
+    return active || fail(QStringLiteral("the window does not get the keyboard when clicked"));
 }
 
 bool Win32Mixer::hasKeyboard() const
@@ -137,8 +163,9 @@ std::optional<Win32Window> Win32Mixer::window(Read reading)
     for (const QByteArray &line : std::as_const(lines)) {
         const QList<QByteArray> fields = line.split(' ');
         const auto number = [&](qsizetype i) { return fields.value(i).toInt(); };
-        if (fields[0] == "window" && fields.size() == 9) {
+        if (fields[0] == "window" && fields.size() == 10) {
             found = true;
+            window.className = QString::fromLatin1(fields[9]);
             window.clientArea = QRect(number(1), number(2), number(3), number(4));
             window.style = fields[5].toUInt(nullptr, 16);
             window.extendedStyle = fields[6].toUInt(nullptr, 16);
@@ -166,6 +193,8 @@ std::optional<Win32Window> Win32Mixer::window(Read reading)
             ReadAccessible(line, window.controls);
         } else if (fields[0] == "event" && fields.size() == 5) {
             window.events.append({fields[1].toUInt(), number(2), number(3), number(4)});
+        } else if (fields[0] == "button" && fields.size() == 3 && !window.controls.isEmpty()) {
+            window.controls.last().isDefault = number(2) == 1;
         } else if (fields[0] == "focus" && fields.size() == 3) {
             window.focus = number(1);
             window.foreground = number(2) == 1;
@@ -254,6 +283,11 @@ bool Win32Mixer::moveWithKeys(std::string_view bar, int value)
 bool Win32Mixer::shows(int red, int green, int blue)
 {
     return reads(red, green, blue) && swatchShows(QColor(red, green, blue));
+}
+
+bool Win32Mixer::showsUnmixed()
+{
+    return reads(0, 0, 0) && swatchShows(systemColor(win32::COLOR_WINDOWTEXT));
 }
 
 bool Win32Mixer::reads(int red, int green, int blue)

@@ -74,11 +74,14 @@ struct Win32Control {
     // platform's standard object for the same control, made beside it.
     Win32Accessible accessible;
     Win32Accessible platform;
+    // Buttons only: drawn as the default push button, the one Enter presses.
+    bool isDefault = false;
 };
 
 // The probe tells places in the window; the tests add them to where the X server has it.
 struct Win32Window {
-    QRect clientArea; // in Wine's screen coordinates
+    QString className; // the mixer's own, or "#32770" for a message box of the same caption
+    QRect clientArea;  // in Wine's screen coordinates
     quint32 style = 0;
     quint32 extendedStyle = 0;
     int ownerVisible = -1; // -1: the window has no owner
@@ -102,7 +105,12 @@ public:
     // Starts the session, the program and the probe, and activates the window by a click on a
     // spot of it where no control is; then HScroll1 has the focus.
     [[nodiscard]] bool open();
+    // Starts the session and the probe with its hook that refuses the creation of the window's
+    // button, then the program, and waits until the program shows a window.
+    [[nodiscard]] bool openRefusingButton();
     QString failure() const { return failure_; }
+    // Clicks a spot of the window where no control is until it is active and has the keyboard.
+    [[nodiscard]] bool activate();
     Session &session() { return session_; }
     int dpi() const { return session_.options().dpi; }
 
@@ -118,7 +126,7 @@ public:
     [[nodiscard]] bool waitForFocus(std::string_view name);
     // The control's text, its first 200 characters.
     QString text(std::string_view name) { return control(name).text; }
-    // A system colour as Wine gives it to programs (GetSysColor).
+    // A system colour as the user set it in the Control Panel, which Wine gives to programs.
     QColor systemColor(int index) const { return systemColors_.value(index); }
 
     // Where the design puts the control on the screen.
@@ -135,6 +143,9 @@ public:
     [[nodiscard]] bool moveWithKeys(std::string_view bar, int value);
     // Waits until the captions and the bars read these values and the swatch shows their mix.
     [[nodiscard]] bool shows(int red, int green, int blue);
+    // Waits until the window shows what it opens with: captions and bars at 0, and the swatch in
+    // system colour 8.
+    [[nodiscard]] bool showsUnmixed();
     [[nodiscard]] bool reads(int red, int green, int blue);
     // The screen's pixels inside the swatch's border.
     QImage swatchInterior();
@@ -149,6 +160,8 @@ public:
 
 private:
     bool fail(const QString &reason);
+    // Starts the probe and reads its first answer, the system colours.
+    bool startProbe(const QStringList &arguments = {});
     bool ask(QList<QByteArray> &lines, Read reading = Read::Controls);
     // Whether the window manager has made the window active and the X server gives it the keys.
     bool hasKeyboard() const;

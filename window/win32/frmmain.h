@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The mixer window. It is built from its design; every bar's notification ends in DoColor,
@@ -20,7 +21,8 @@ public:
     frmMain();
     ~frmMain() override;
 
-    // Shows the window and gives the focus to the first control in tab order.
+    // Shows the window; as it becomes active, the dialog manager gives the focus to the first
+    // control in tab order.
     void Show();
 
 protected:
@@ -40,15 +42,11 @@ private:
     void Build();
     void Destroy();
     Control *controlOf(HWND child) const;
-    // Moves the focus as the dialog manager's Tab does; a text box gets its text selected.
-    void FocusNext(bool previous);
 
     // Owns the window: a window with an owner gets no taskbar button.
     HWND owner_ = nullptr;
-    ColorBrush background_;
+    std::optional<Fonts> fonts_;                     // at the display's scale, once it is known
     std::vector<std::unique_ptr<Control>> controls_; // in the design's creation order
-    // The control that has the focus while the window is active: the first in tab order at start.
-    HWND focus_ = nullptr;
 
     TextBox *txtColor;
     PushButton *cmdExit;
