@@ -49,6 +49,12 @@ void End(Session &session, QPoint exitButton, Ending ending)
     case Ending::AltF4:
         session.tapKey(XK_F4, {XK_Alt_L});
         break;
+    case Ending::Enter:
+        session.tapKey(XK_Return);
+        break;
+    case Ending::Space:
+        session.tapKey(XK_space);
+        break;
     case Ending::CloseRequest:
         session.sendToWindowManager(session.programWindow(), "_NET_CLOSE_WINDOW", {XCB_CURRENT_TIME, 2});
         break;

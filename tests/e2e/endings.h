@@ -11,7 +11,8 @@
 // is seen of the ending from outside.
 namespace e2e {
 
-enum class Ending { ExitClicked, AltX, AltF4, CloseRequest, CloseBox, SystemMenu };
+// Enter and Space press the control that has the focus.
+enum class Ending { ExitClicked, AltX, AltF4, CloseRequest, CloseBox, SystemMenu, Enter, Space };
 
 // Ends the program in the session so; exitButton is where Exit is on the screen.
 void End(Session &session, QPoint exitButton, Ending ending);

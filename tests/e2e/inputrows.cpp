@@ -39,13 +39,14 @@ struct KeyRow {
     int channel;
     QList<quint32> keys;
     int value;
+    bool mixed = true; // whether a key moved the bar: a bar raises Change only when it moves
 };
 
 const KeyRow kKeyRows[] = {
     {"red: Right", 1, {XK_Right}, 1},
     {"red: Down", 1, {XK_Down}, 1},
     {"red: Right, Right, Left", 1, {XK_Right, XK_Right, XK_Left}, 1},
-    {"red: Left at 0 stays", 1, {XK_Left}, 0},
+    {"red: Left at 0 stays", 1, {XK_Left}, 0, false},
     {"green: Page Down twice", 2, {XK_Next, XK_Next}, 10},
     {"green: Page Down, Page Up", 2, {XK_Next, XK_Next, XK_Prior}, 5},
     {"blue: End", 3, {XK_End}, 255},
@@ -67,8 +68,11 @@ void AddClickRows()
     QTest::addColumn<BarPart>("part");
     QTest::addColumn<int>("to");
     QTest::addColumn<int>("dpi");
+    QTest::addColumn<bool>("mixed");
+    // The bar moves to from, and then by the click, only where either differs from where it was.
     for (const ClickRow &row : kClickRows)
-        QTest::newRow(row.tag) << row.channel << row.from << row.part << row.to << row.dpi;
+        QTest::newRow(row.tag) << row.channel << row.from << row.part << row.to << row.dpi
+                               << (row.from != 0 || row.to != row.from);
 }
 
 void AddKeyRows()
@@ -76,8 +80,9 @@ void AddKeyRows()
     QTest::addColumn<int>("channel");
     QTest::addColumn<QList<quint32>>("keys");
     QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("mixed");
     for (const KeyRow &row : kKeyRows)
-        QTest::newRow(row.tag) << row.channel << row.keys << row.value;
+        QTest::newRow(row.tag) << row.channel << row.keys << row.value << row.mixed;
 }
 
 QByteArray MebibyteLine()

@@ -86,6 +86,9 @@ public:
 
     // Waits until the captions, the bars and the swatch all show these channel values.
     [[nodiscard]] bool shows(int red, int green, int blue);
+    // Waits until the window shows what it opens with: captions and bars at 0, and the swatch in
+    // system colour 8, the palette's window text.
+    [[nodiscard]] bool showsUnmixed();
     // Waits until the screen reader reads these values from the captions and the bars.
     [[nodiscard]] bool reads(int red, int green, int blue);
     // Whether the swatch's background shows this colour now, read where no text, selection or

@@ -66,11 +66,12 @@ void tst_UserInput::click()
     QFETCH(e2e::BarPart, part);
     QFETCH(int, to);
     QFETCH(int, dpi);
+    QFETCH(bool, mixed);
     e2e::Mixer mixer({.dpi = dpi});
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
     MoveTo(mixer, channel, from);
     mixer.session().click(mixer.partOf(BarName(channel), SubControlOf(part)));
-    VerifyShown(mixer, channel, to);
+    VerifyShown(mixer, channel, to, mixed);
 }
 
 void tst_UserInput::keys_data()
@@ -83,9 +84,10 @@ void tst_UserInput::keys()
     QFETCH(int, channel);
     QFETCH(Keys, keys);
     QFETCH(int, value);
+    QFETCH(bool, mixed);
     e2e::Mixer mixer;
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
-    e2e::VerifyKeysOnBar(mixer, channel, keys, value);
+    e2e::VerifyKeysOnBar(mixer, channel, keys, value, mixed);
 }
 
 void tst_UserInput::drag()

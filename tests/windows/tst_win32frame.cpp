@@ -67,7 +67,8 @@ QString NameOf(const ControlDesign &design)
 
 QColor ToQColor(ColorValue color)
 {
-    return QColor(int(color & 0xFF), int(color >> 8 & 0xFF), int(color >> 16 & 0xFF));
+    const ColorChannels channels = ChannelsOf(color);
+    return QColor(channels.red, channels.green, channels.blue);
 }
 
 } // namespace
@@ -126,7 +127,10 @@ void tst_Win32Frame::frame()
     // which would get a small caption.
     QCOMPARE(win32->ownerVisible, 0);
     QCOMPARE(win32->extendedStyle & (WS_EX_TOOLWINDOW | WS_EX_APPWINDOW), 0u);
-    QVERIFY(session.property32(window, "_NET_WM_STATE").contains(session.atom("_NET_WM_STATE_SKIP_TASKBAR")));
+    QStringList states;
+    for (quint32 state : session.property32(window, "_NET_WM_STATE"))
+        states.append(session.atomName(state));
+    QVERIFY2(states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(states.join(u' ')));
 
     // The frame hints Wine made of those styles, which the window manager goes by (Motif's
     // _MOTIF_WM_HINTS: flags, functions, decorations); openbox offers minimizing a dialog
@@ -150,12 +154,13 @@ void tst_Win32Frame::frame()
     QCOMPARE(win32->icons, 0);
 }
 
-// Until the first notification the captions read 0 and the swatch has system colour 8, as
-// Wine gives it; the focus is on HScroll1.
+// Until the first notification the captions read 0 and the swatch has system colour 8, as the
+// user set it, which is not the mix of 0, 0, 0; the focus is on HScroll1.
 void tst_Win32Frame::opening()
 {
     e2e::Win32Mixer mixer;
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
+    QCOMPARE_NE(mixer.systemColor(COLOR_WINDOWTEXT), ToQColor(MixColor(0, 0, 0)));
     QCOMPARE(mixer.focused(), QStringLiteral("HScroll1"));
     QVERIFY2(mixer.reads(0, 0, 0), qPrintable(mixer.failure()));
     QVERIFY2(mixer.swatchShows(mixer.systemColor(COLOR_WINDOWTEXT)), qPrintable(mixer.failure()));
@@ -180,6 +185,7 @@ void tst_Win32Frame::screen()
 
     const QString offControls = e2e::BackgroundMismatch(mixer, ToQColor(kMixerDesign.background));
     QVERIFY2(offControls.isEmpty(), qPrintable(offControls));
+    QCOMPARE_NE(mixer.systemColor(SystemColorIndex(kButtonTextColor)), ToQColor(kMixerDesign.background));
 
     for (const ControlDesign &design : kMixerDesign.controls) {
         if (design.kind != ControlKind::Label)

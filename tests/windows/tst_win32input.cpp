@@ -28,6 +28,7 @@ private slots:
     void pacedDrag();
     void tabOrder_data();
     void tabOrder();
+    void focusComesBack();
     void typingIntoTheSwatch();
     void lettersAreNoAccessKeys_data();
     void lettersAreNoAccessKeys();
@@ -56,6 +57,7 @@ QPoint Where(e2e::Win32Mixer &mixer, const std::string &bar, e2e::BarPart part)
 }
 
 constexpr int kPasteTimeoutMs = 20000;
+constexpr int kActivationTimeoutMs = 10000;
 
 } // namespace
 
@@ -76,11 +78,12 @@ void tst_Win32Input::click()
     QFETCH(e2e::BarPart, part);
     QFETCH(int, to);
     QFETCH(int, dpi);
+    QFETCH(bool, mixed);
     e2e::Win32Mixer mixer(dpi);
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
     MoveTo(mixer, channel, from);
     mixer.session().click(Where(mixer, BarName(channel), part));
-    VerifyShown(mixer, channel, to);
+    VerifyShown(mixer, channel, to, mixed);
 }
 
 void tst_Win32Input::keys_data()
@@ -93,9 +96,10 @@ void tst_Win32Input::keys()
     QFETCH(int, channel);
     QFETCH(Keys, keys);
     QFETCH(int, value);
+    QFETCH(bool, mixed);
     e2e::Win32Mixer mixer;
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
-    e2e::VerifyKeysOnBar(mixer, channel, keys, value);
+    e2e::VerifyKeysOnBar(mixer, channel, keys, value, mixed);
 }
 
 // While the thumb is held and moved, the captions and the swatch follow it before any release.
@@ -110,7 +114,7 @@ void tst_Win32Input::dragFollowsTheThumb()
     int seen = 0;
     for (int offset : {40, 120, 200}) {
         session.moveMouse(grip + QPoint(offset, 0));
-        QTRY_VERIFY(mixer.control("HScroll2").position > seen);
+        QTRY_COMPARE_GT(mixer.control("HScroll2").position, seen);
         seen = mixer.control("HScroll2").position;
         QVERIFY2(mixer.shows(0, seen, 0), qPrintable(mixer.failure()));
     }
@@ -144,17 +148,62 @@ void tst_Win32Input::tabOrder_data()
 }
 
 // From HScroll1, where the focus starts, through every control that takes it and round again.
+// As in a dialog, the button is drawn as the default while it has the focus, and only then:
+// Enter on a bar, after the focus has passed over the button, presses nothing.
 void tst_Win32Input::tabOrder()
 {
     QFETCH(bool, backwards);
     QFETCH(QStringList, order);
     e2e::Win32Mixer mixer;
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
+    e2e::Session &session = mixer.session();
     for (const QString &next : order) {
-        mixer.session().tapKey(XK_Tab, backwards ? Keys{XK_Shift_L} : Keys{});
+        session.tapKey(XK_Tab, backwards ? Keys{XK_Shift_L} : Keys{});
         QVERIFY2(mixer.waitForFocus(next.toStdString()), qPrintable(mixer.failure()));
+        QCOMPARE(mixer.control("cmdExit").isDefault, next == QStringLiteral("cmdExit"));
     }
+    // The window handles its keys in turn: once the Tab after Enter has moved the focus, Enter
+    // has been handled too.
+    session.tapKey(XK_Return);
+    session.tapKey(XK_Tab);
+    QVERIFY2(mixer.waitForFocus("HScroll2"), qPrintable(mixer.failure()));
+    QCOMPARE(session.program().state(), QProcess::Running);
     QVERIFY2(mixer.reads(0, 0, 0), qPrintable(mixer.failure()));
+}
+
+// As in a dialog, the focus leaves with the window when another window is made active, and
+// comes back to the same control when the user clicks the window again.
+void tst_Win32Input::focusComesBack()
+{
+    e2e::Win32Mixer mixer;
+    QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
+    e2e::Session &session = mixer.session();
+    const QString tabbed = e2e::TabTo(session, "HScroll3", [&mixer] { return mixer.focused(); });
+    QVERIFY2(tabbed.isEmpty(), qPrintable(tabbed));
+
+    // Another program's window, made active as a taskbar asks for it.
+    xcb_connection_t *connection = session.connection();
+    const xcb_window_t other = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, other, session.root(), 0, 0, 200, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(connection, other);
+    xcb_flush(connection);
+    QTRY_VERIFY_WITH_TIMEOUT(session.property(other, "WM_STATE").size() > 0, kActivationTimeoutMs);
+    session.sendToWindowManager(other, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
+    QTRY_COMPARE_WITH_TIMEOUT(session.property32(session.root(), "_NET_ACTIVE_WINDOW"), QList<quint32>{other},
+                              kActivationTimeoutMs);
+    const auto foreground = [&mixer] {
+        const std::optional<e2e::Win32Window> now = mixer.window();
+        return now && now->foreground;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(foreground(), false, kActivationTimeoutMs);
+
+    QVERIFY2(mixer.activate(), qPrintable(mixer.failure()));
+    QVERIFY2(mixer.waitForFocus("HScroll3"), qPrintable(mixer.failure()));
+    session.tapKey(XK_Right);
+    QVERIFY2(mixer.shows(0, 0, 1), qPrintable(mixer.failure()));
+    xcb_destroy_window(connection, other);
+    xcb_flush(connection);
 }
 
 void tst_Win32Input::typingIntoTheSwatch()

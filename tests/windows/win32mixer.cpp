@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 namespace e2e {
 
@@ -19,18 +20,36 @@ constexpr int kShowTimeoutMs = 5000;
 constexpr int kProbeTimeoutMs = 5000;
 constexpr int kActivationClicks = 5;
 
-// The program gives each control the ID 100 + its place in the design's creation order.
 int ControlId(std::string_view name)
 {
-    return 100 + int(std::distance(std::begin(kMixerDesign.controls), &DesignOf(name)));
+    return ControlIdAt(std::size_t(std::distance(std::begin(kMixerDesign.controls), &DesignOf(name))));
 }
 
 const ControlDesign *DesignWithId(int id)
 {
-    const int index = id - 100;
-    if (index < 0 || index >= int(kMixerDesign.controls.size()))
-        return nullptr;
-    return &kMixerDesign.controls[std::size_t(index)];
+    const std::optional<std::size_t> index = ControlIndexWithId(id);
+    return index ? &kMixerDesign.controls[*index] : nullptr;
+}
+
+// "accessible <id> <program|platform> <role> <state>", then the texts, each after a tab.
+void ReadAccessible(const QByteArray &line, QList<Win32Control> &controls)
+{
+    const QList<QByteArray> parts = line.split('\t');
+    const QList<QByteArray> fields = parts[0].split(' ');
+    const int id = fields[1].toInt();
+    const auto control = std::find_if(controls.begin(), controls.end(),
+                                      [id](const Win32Control &candidate) { return candidate.id == id; });
+    if (control == controls.end() || parts.size() != 6)
+        return;
+    Win32Accessible &read = fields[2] == "program" ? control->accessible : control->platform;
+    read.read = true;
+    read.role = fields[3].toInt();
+    read.state = fields[4].toUInt(nullptr, 16);
+    read.name = QString::fromUtf8(parts[1]);
+    read.value = QString::fromUtf8(parts[2]);
+    read.description = QString::fromUtf8(parts[3]);
+    read.keyboardShortcut = QString::fromUtf8(parts[4]);
+    read.defaultAction = QString::fromUtf8(parts[5]);
 }
 
 } // namespace
@@ -50,30 +69,56 @@ bool Win32Mixer::fail(const QString &reason)
     return false;
 }
 
-bool Win32Mixer::open()
+bool Win32Mixer::startProbe(const QStringList &arguments)
 {
-    if (!session_.start() || !session_.startProgram())
-        return fail(session_.failure());
-    probe_ = session_.startBeside(QStringLiteral("probe"), QStringLiteral("wine"), {QStringLiteral(PROBE)});
+    probe_ = session_.startBeside(QStringLiteral("probe"), QStringLiteral("wine"),
+                                  QStringList{QStringLiteral(PROBE)} + arguments);
     // Before any question the probe tells the system colours.
     QList<QByteArray> lines;
     if (!ask(lines))
         return false;
     for (const QByteArray &line : std::as_const(lines)) {
         const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() == 3 && fields[0] == "syscolor")
-            systemColors_.insert(fields[1].toInt(), QColor(QLatin1StringView('#' + fields[2])));
+        if (fields.size() != 4 || fields[0] != "syscolor")
+            continue;
+        // What the checks expect is what the user set; the platform must give programs the same.
+        const QColor set(QLatin1StringView('#' + fields[2]));
+        const QColor given(QLatin1StringView('#' + fields[3]));
+        if (!set.isValid() || set != given)
+            return fail(QStringLiteral("Wine gives system colour %1 as %2, not as it is set in the Control Panel, %3")
+                            .arg(QLatin1StringView(fields[1]), given.name(), QLatin1StringView(fields[2])));
+        systemColors_.insert(fields[1].toInt(), set);
     }
-    // Wine gives a new window the keyboard once it has been clicked; a click that comes while
-    // Wine still sets the window up is lost, and the next one is given.
+    return true;
+}
+
+bool Win32Mixer::openRefusingButton()
+{
+    if (!session_.start())
+        return fail(session_.failure());
+    return startProbe({QStringLiteral("refuse-button")}) && (session_.startProgram() || fail(session_.failure()));
+}
+
+bool Win32Mixer::open()
+{
+    if (!session_.start() || !session_.startProgram())
+        return fail(session_.failure());
+    if (!startProbe())
+        return false;
+    return activate() && waitForFocus("HScroll1");
+}
+
+bool Win32Mixer::activate()
+{
+    // Wine gives a window the keyboard once it has been clicked; a click that comes while Wine
+    // still sets the window up is lost, and the next one is given.
     const QPoint inert = session_.clientArea().topLeft() + QPoint(2, 2);
     bool active = false;
     for (int click = 0; click < kActivationClicks && !active; ++click) {
         session_.click(inert);
         active = QTest::qWaitFor([this] { return hasKeyboard(); }, kShowTimeoutMs / kActivationClicks);
     }
-    return (active || fail(QStringLiteral("the window does not get the keyboard when clicked")))
-           && waitForFocus("HScroll1");
+    return active || fail(QStringLiteral("the window does not get the keyboard when clicked"));
 }
 
 bool Win32Mixer::hasKeyboard() const
@@ -87,11 +132,11 @@ bool Win32Mixer::hasKeyboard() const
 }
 
 // The first answer, unasked, is the system colours; each later one answers a line sent.
-bool Win32Mixer::ask(QList<QByteArray> &lines)
+bool Win32Mixer::ask(QList<QByteArray> &lines, Read reading)
 {
     QProcess &probe = probe_->process();
     if (!systemColors_.isEmpty())
-        probe.write("state\n");
+        probe.write(reading == Read::WithAccessibility ? "accessible\n" : "state\n");
     QByteArray answer;
     const bool answered = QTest::qWaitFor(
         [&] {
@@ -107,10 +152,10 @@ bool Win32Mixer::ask(QList<QByteArray> &lines)
     return true;
 }
 
-std::optional<Win32Window> Win32Mixer::window()
+std::optional<Win32Window> Win32Mixer::window(Read reading)
 {
     QList<QByteArray> lines;
-    if (!probe_ || !ask(lines))
+    if (!probe_ || !ask(lines, reading))
         return std::nullopt;
     Win32Window window;
     bool found = false;
@@ -118,8 +163,9 @@ std::optional<Win32Window> Win32Mixer::window()
     for (const QByteArray &line : std::as_const(lines)) {
         const QList<QByteArray> fields = line.split(' ');
         const auto number = [&](qsizetype i) { return fields.value(i).toInt(); };
-        if (fields[0] == "window" && fields.size() == 9) {
+        if (fields[0] == "window" && fields.size() == 10) {
             found = true;
+            window.className = QString::fromLatin1(fields[9]);
             window.clientArea = QRect(number(1), number(2), number(3), number(4));
             window.style = fields[5].toUInt(nullptr, 16);
             window.extendedStyle = fields[6].toUInt(nullptr, 16);
@@ -143,6 +189,12 @@ std::optional<Win32Window> Win32Mixer::window()
             bar.arrowWidth = number(6);
             bar.thumbLeft = bar.place.left() + number(7);
             bar.thumbRight = bar.place.left() + number(8);
+        } else if (fields[0] == "accessible" && fields.size() >= 5) {
+            ReadAccessible(line, window.controls);
+        } else if (fields[0] == "event" && fields.size() == 5) {
+            window.events.append({fields[1].toUInt(), number(2), number(3), number(4)});
+        } else if (fields[0] == "button" && fields.size() == 3 && !window.controls.isEmpty()) {
+            window.controls.last().isDefault = number(2) == 1;
         } else if (fields[0] == "focus" && fields.size() == 3) {
             window.focus = number(1);
             window.foreground = number(2) == 1;
@@ -150,15 +202,16 @@ std::optional<Win32Window> Win32Mixer::window()
             window.clipboardHasText = number(1) == 1;
         }
     }
+    events_ += window.events;
     if (!found)
         return std::nullopt;
     return window;
 }
 
-Win32Control Win32Mixer::control(std::string_view name)
+Win32Control Win32Mixer::control(std::string_view name, Read reading)
 {
     const int id = ControlId(name);
-    const std::optional<Win32Window> now = window();
+    const std::optional<Win32Window> now = window(reading);
     if (!now)
         return {};
     const auto found = std::find_if(now->controls.cbegin(), now->controls.cend(),
@@ -232,6 +285,11 @@ bool Win32Mixer::shows(int red, int green, int blue)
     return reads(red, green, blue) && swatchShows(QColor(red, green, blue));
 }
 
+bool Win32Mixer::showsUnmixed()
+{
+    return reads(0, 0, 0) && swatchShows(systemColor(win32::COLOR_WINDOWTEXT));
+}
+
 bool Win32Mixer::reads(int red, int green, int blue)
 {
     const QStringList expected = Reading(red, green, blue);
@@ -276,6 +334,27 @@ bool Win32Mixer::swatchShows(QColor color, int fromColumn)
         },
         kShowTimeoutMs);
     return shown || fail(QStringLiteral("the swatch shows %1, not %2").arg(mismatch, color.name()));
+}
+
+bool Win32Mixer::waitForEvent(std::string_view name, quint32 event)
+{
+    const int id = ControlId(name);
+    const auto heard = [&] {
+        return std::any_of(events_.cbegin(), events_.cend(), [&](const Win32Event &e) {
+            return e.event == event && e.id == id && e.object == win32::OBJID_CLIENT && e.child == win32::CHILDID_SELF;
+        });
+    };
+    const bool arrived = QTest::qWaitFor(
+        [&] {
+            if (!heard())
+                window();
+            return heard();
+        },
+        kShowTimeoutMs);
+    return arrived
+           || fail(QStringLiteral("no event %1 from %2 after %3 other events")
+                       .arg(QString::number(event, 16), QString::fromLatin1(name.data(), qsizetype(name.size())))
+                       .arg(events_.size()));
 }
 
 } // namespace e2e

@@ -20,6 +20,12 @@ create)
     # Debian keeps Wine's own fonts where Wine does not look for them; without them "MS Sans
     # Serif" would silently be drawn in another face.
     ln -sf /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+    # Colours as a user sets them in the Control Panel, apart from black and from each other:
+    # by Wine's defaults the swatch's system colour 8 is black, as is the mix of 0, 0, 0 and the
+    # window's background, so that a check could not tell them apart.
+    wine reg add 'HKCU\Control Panel\Colors' /v WindowText /t REG_SZ /d '48 96 144' /f >/dev/null
+    wine reg add 'HKCU\Control Panel\Colors' /v ButtonText /t REG_SZ /d '240 224 160' /f >/dev/null
+    wineserver -w
     ;;
 end)
     wineserver -k || true

@@ -42,15 +42,14 @@ HWND CreateChild(const ControlDesign &design, HWND form, int id, int dpi)
 
 } // namespace
 
-Control::Control(const ControlDesign &design, HWND form, int id, int dpi)
+Control::Control(const ControlDesign &design, HWND form, int id, int dpi, HFONT font)
     : handle_(CreateChild(design, form, id, dpi))
-    , font_(CreateDesignFont(design.font.value_or(kDialogFont), dpi))
     , foreground_(design.foreground)
     , background_(design.background)
+    , accessible_(std::make_shared<AccessibleText>(AccessibleText{.name = Widen(design.accessibleName)}))
 {
-    if (background_)
-        brush_.emplace(*background_);
-    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+    if (font)
+        SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     SetWindowSubclass(handle_, &Control::Subclass, 0, reinterpret_cast<DWORD_PTR>(this));
 }
 
@@ -60,46 +59,60 @@ Control::~Control()
     RemoveWindowSubclass(handle_, &Control::Subclass, 0);
 }
 
-HBRUSH Control::Paint(HDC dc) const
+HBRUSH Control::SetColors(HDC dc) const
 {
     if (foreground_)
         SetTextColor(dc, ToColorRef(*foreground_));
     if (!background_)
         return nullptr;
     SetBkColor(dc, ToColorRef(*background_));
-    return brush_->get();
+    return DcBrush(dc, *background_);
 }
 
 void Control::Notify(int)
 {
 }
 
-LRESULT Control::DialogCode(LRESULT platform) const
-{
-    return platform;
-}
-
 void Control::SetBackColor(ColorValue color)
 {
     background_ = color;
-    brush_.emplace(color);
     InvalidateRect(handle_, nullptr, TRUE);
+}
+
+void Control::Describe(std::function<std::wstring()> description)
+{
+    accessible_->description = std::move(description);
 }
 
 LRESULT CALLBACK Control::Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR control)
 {
+    // Letters and digits typed on a control are its own, and on a bar or the button they do
+    // nothing: without Alt they are no access keys (Alt+X is).
     if (message == WM_GETDLGCODE)
-        return reinterpret_cast<const Control *>(control)->DialogCode(DefSubclassProc(window, message, wParam, lParam));
+        return DefSubclassProc(window, message, wParam, lParam) | DLGC_WANTCHARS;
+    if (message == WM_GETOBJECT) {
+        if (const auto object =
+                AccessibleObject(window, wParam, lParam, reinterpret_cast<const Control *>(control)->accessible_))
+            return *object;
+    }
     if (message == WM_NCDESTROY)
         RemoveWindowSubclass(window, &Control::Subclass, 0);
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
-TextBox::TextBox(const ControlDesign &design, HWND form, int id, int dpi)
-    : Control(design, form, id, dpi)
+TextBox::TextBox(const ControlDesign &design, HWND form, int id, int dpi, HFONT font)
+    : Control(design, form, id, dpi, font)
 {
     // No length limit: 0 asks for the largest the control can hold.
     SendMessageW(handle(), EM_SETLIMITTEXT, 0, 0);
+    // The colour as it shows now: system colour 8 until the first mix.
+    Describe([this] { return ColorDescription(ToColorRef(*BackColor())); });
+}
+
+void TextBox::SetBackColor(ColorValue color)
+{
+    Control::SetBackColor(color);
+    NotifyDescriptionChange(handle());
 }
 
 void PushButton::Notify(int code)
@@ -108,18 +121,8 @@ void PushButton::Notify(int code)
         Click();
 }
 
-LRESULT PushButton::DialogCode(LRESULT platform) const
-{
-    // Typed letters are no access keys while the button has the focus (Alt+X is); and the
-    // focused button is the default one, as in a dialog, so that Enter presses it.
-    platform |= DLGC_WANTCHARS;
-    if ((platform & DLGC_UNDEFPUSHBUTTON) && GetFocus() == handle())
-        platform = (platform & ~DLGC_UNDEFPUSHBUTTON) | DLGC_DEFPUSHBUTTON;
-    return platform;
-}
-
 ScrollBar::ScrollBar(const ControlDesign &design, HWND form, int id, int dpi)
-    : Control(design, form, id, dpi)
+    : Control(design, form, id, dpi, nullptr)
     , range_(*design.scroll)
 {
     SCROLLINFO info{};
@@ -193,23 +196,18 @@ void ScrollBar::Notify(int code)
     }
 }
 
-LRESULT ScrollBar::DialogCode(LRESULT platform) const
+std::unique_ptr<Control> CreateControl(const ControlDesign &design, HWND form, int id, int dpi, Fonts &fonts)
 {
-    // Letters and digits typed on a bar do nothing: they are no access keys here (Alt+X is).
-    return platform | DLGC_WANTCHARS;
-}
-
-std::unique_ptr<Control> CreateControl(const ControlDesign &design, HWND form, int id, int dpi)
-{
+    const auto font = [&] { return fonts.For(design.font.value_or(kDialogFont)); };
     switch (design.kind) {
     case ControlKind::TextBox:
-        return std::make_unique<TextBox>(design, form, id, dpi);
+        return std::make_unique<TextBox>(design, form, id, dpi, font());
     case ControlKind::PushButton:
-        return std::make_unique<PushButton>(design, form, id, dpi);
+        return std::make_unique<PushButton>(design, form, id, dpi, font());
     case ControlKind::HScrollBar:
         return std::make_unique<ScrollBar>(design, form, id, dpi);
     case ControlKind::Label:
-        return std::make_unique<Label>(design, form, id, dpi);
+        return std::make_unique<Label>(design, form, id, dpi, font());
     }
     return nullptr;
 }

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "accessibility.h"
 #include "color.h"
 #include "design.h"
 #include "toolkit.h"
@@ -14,44 +15,48 @@
 #include <optional>
 
 // The window's controls on the platform's own: an EDIT for the swatch, a BUTTON, SCROLLBARs
-// and STATICs. Each keeps the colours and font the design gives it; the form paints them in
-// those colours when the control asks (WM_CTLCOLOR...) and hands each its notifications.
+// and STATICs. Each keeps the colours the design gives it, and shows its text in the font the
+// form gives it; the form tells the control its colours when it asks (WM_CTLCOLOR...) and
+// hands each its notifications.
 class Control
 {
 public:
-    Control(const ControlDesign &design, HWND form, int id, int dpi);
+    // font: the one its text is shown in; null for a control that shows no text.
+    Control(const ControlDesign &design, HWND form, int id, int dpi, HFONT font);
     Control(const Control &) = delete;
     Control &operator=(const Control &) = delete;
     virtual ~Control();
 
     HWND handle() const { return handle_; }
-    // Sets the colours of the control's device context; the brush to paint its background
-    // with, or null for the platform's own.
-    HBRUSH Paint(HDC dc) const;
+    // Sets the text and background colours of the device context the control paints on; the
+    // brush to fill its background with, or null for the platform's own.
+    HBRUSH SetColors(HDC dc) const;
     // A WM_COMMAND or WM_HSCROLL notification from the control; most controls ignore them.
     virtual void Notify(int code);
-    // The answer to WM_GETDLGCODE: what the dialog manager leaves the control.
-    virtual LRESULT DialogCode(LRESULT platform) const;
 
 protected:
     void SetBackColor(ColorValue color);
+    std::optional<ColorValue> BackColor() const { return background_; }
+    // Has a screen reader hear the description too, asked each time it asks.
+    void Describe(std::function<std::wstring()> description);
 
 private:
     static LRESULT CALLBACK Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                     DWORD_PTR control);
+                                     DWORD_PTR data);
 
     HWND handle_;
-    Font font_;
     std::optional<ColorValue> foreground_;
     std::optional<ColorValue> background_;
-    std::optional<ColorBrush> brush_;
+    // The design's accessible name, and the description the control gives.
+    std::shared_ptr<AccessibleText> accessible_;
 };
 
+// Describes the colour it shows to a screen reader, and tells it of each change.
 class TextBox : public Control
 {
 public:
-    TextBox(const ControlDesign &design, HWND form, int id, int dpi);
-    using Control::SetBackColor;
+    TextBox(const ControlDesign &design, HWND form, int id, int dpi, HFONT font);
+    void SetBackColor(ColorValue color);
 };
 
 class Label : public Control
@@ -66,7 +71,6 @@ class PushButton : public Control
 public:
     using Control::Control;
     void Notify(int code) override;
-    LRESULT DialogCode(LRESULT platform) const override;
 
     std::function<void()> Click;
 };
@@ -81,7 +85,6 @@ public:
     ScrollBar(const ControlDesign &design, HWND form, int id, int dpi);
     ChannelValue Position() const;
     void Notify(int code) override;
-    LRESULT DialogCode(LRESULT platform) const override;
 
     std::function<void()> Change;
     std::function<void()> Scroll;
@@ -93,5 +96,5 @@ private:
     std::optional<int> positionAtPress_; // while the thumb is dragged
 };
 
-// Makes the control of the design's kind.
-std::unique_ptr<Control> CreateControl(const ControlDesign &design, HWND form, int id, int dpi);
+// Makes the control of the design's kind; the controls that show text take theirs from fonts.
+std::unique_ptr<Control> CreateControl(const ControlDesign &design, HWND form, int id, int dpi, Fonts &fonts);

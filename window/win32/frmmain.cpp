@@ -6,6 +6,7 @@
 #include "design.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -43,7 +44,6 @@ Kind *Made(const std::vector<std::unique_ptr<Control>> &controls, std::size_t in
 } // namespace
 
 frmMain::frmMain()
-    : background_(kMixerDesign.background)
 {
     try {
         Build();
@@ -63,6 +63,7 @@ void frmMain::Build()
             ThrowLastError("CreateWindowEx");
     }
     const int dpi = ScreenDpi();
+    fonts_.emplace(dpi);
     const DWORD style = FrameStyle(kMixerDesign);
     RECT frame = TwipsToPixels(kMixerDesign.twips, dpi);
     AdjustWindowRectEx(&frame, style, FALSE, kFrameExStyle);
@@ -71,8 +72,8 @@ void frmMain::Build()
 
     std::vector<std::pair<int, HWND>> tabOrder;
     for (const ControlDesign &design : kMixerDesign.controls) {
-        const int id = kFirstControlId + static_cast<int>(controls_.size());
-        const Control &made = *controls_.emplace_back(CreateControl(design, handle(), id, dpi));
+        const int id = ControlIdAt(controls_.size());
+        const Control &made = *controls_.emplace_back(CreateControl(design, handle(), id, dpi, *fonts_));
         if (GetWindowLongW(made.handle(), GWL_STYLE) & WS_TABSTOP)
             tabOrder.emplace_back(design.tabIndex, made.handle());
     }
@@ -80,7 +81,6 @@ void frmMain::Build()
     std::ranges::sort(tabOrder, {}, &std::pair<int, HWND>::first);
     for (const auto &[tabIndex, child] : tabOrder)
         SetWindowPos(child, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    focus_ = tabOrder.front().second;
 
     txtColor = Made<TextBox>(controls_, ControlIndex("txtColor", ControlKind::TextBox));
     cmdExit = Made<PushButton>(controls_, ControlIndex("cmdExit", ControlKind::PushButton));
@@ -108,8 +108,7 @@ frmMain::~frmMain()
 void frmMain::Destroy()
 {
     // The controls go with the window, before the objects that paint them.
-    if (handle())
-        DestroyWindow(handle());
+    Form::Destroy();
     if (owner_)
         DestroyWindow(owner_);
     owner_ = nullptr;
@@ -121,26 +120,15 @@ void frmMain::Show()
     // Access keys underlined and the focus marked from the start, not only once the keyboard
     // has been used.
     SendMessageW(handle(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL | UISF_HIDEFOCUS), 0);
-    SetFocus(focus_);
     UpdateWindow(handle());
 }
 
 Control *frmMain::controlOf(HWND child) const
 {
-    const int index = GetDlgCtrlID(child) - kFirstControlId;
-    if (!child || GetParent(child) != handle() || index < 0 || index >= static_cast<int>(controls_.size()))
+    const std::optional<std::size_t> index = ControlIndexWithId(GetDlgCtrlID(child));
+    if (!child || GetParent(child) != handle() || !index || *index >= controls_.size())
         return nullptr;
-    return controls_[static_cast<std::size_t>(index)].get();
-}
-
-void frmMain::FocusNext(bool previous)
-{
-    const HWND next = GetNextDlgTabItem(handle(), GetFocus(), previous);
-    if (!next)
-        return;
-    SetFocus(next);
-    if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
-        SendMessageW(next, EM_SETSEL, 0, -1);
+    return controls_[*index].get();
 }
 
 LRESULT frmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -153,42 +141,21 @@ LRESULT frmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC: {
-        const LRESULT platform = DefWindowProcW(handle(), message, wParam, lParam);
+        const LRESULT platform = Default(message, wParam, lParam);
         const Control *control = controlOf(reinterpret_cast<HWND>(lParam));
-        const HBRUSH brush = control ? control->Paint(reinterpret_cast<HDC>(wParam)) : nullptr;
+        const HBRUSH brush = control ? control->SetColors(reinterpret_cast<HDC>(wParam)) : nullptr;
         return brush ? reinterpret_cast<LRESULT>(brush) : platform;
     }
-    case WM_ERASEBKGND: {
-        RECT client;
-        GetClientRect(handle(), &client);
-        FillRect(reinterpret_cast<HDC>(wParam), &client, background_.get());
-        return 1;
-    }
-    case WM_ACTIVATE:
-        // As in a dialog, the focus leaves with the window and comes back to the same control;
-        // left to the platform it would come back to the window itself, where no key moves a
-        // bar and a typed letter would be taken for an access key.
-        if (LOWORD(wParam) == WA_INACTIVE) {
-            if (const HWND focused = GetFocus(); focused && IsChild(handle(), focused))
-                focus_ = focused;
-        } else {
-            SetFocus(focus_);
-        }
-        return 0;
-    case WM_SETFOCUS:
-        SetFocus(focus_);
-        return 0;
-    case WM_NEXTDLGCTL:
-        // The dialog manager's Tab asks the window itself to move the focus.
-        if (LOWORD(lParam))
-            SetFocus(reinterpret_cast<HWND>(wParam));
-        else
-            FocusNext(wParam != 0);
-        return 0;
+    case WM_CTLCOLORDLG:
+        // What the dialog manager fills the window's background with.
+        return reinterpret_cast<LRESULT>(DcBrush(reinterpret_cast<HDC>(wParam), kMixerDesign.background));
+    case WM_CLOSE:
+        // A dialog's close box would ask for Cancel; this window's unloads it, as any window's.
+        return DefWindowProcW(handle(), message, wParam, lParam);
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
     default:
-        return DefWindowProcW(handle(), message, wParam, lParam);
+        return Default(message, wParam, lParam);
     }
 }

@@ -9,21 +9,20 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The mixer window. It is built from its design; every bar's notification ends in DoColor,
 // which shows the mixed colour in the swatch and each channel's value in its caption.
-// Each control's id is kFirstControlId plus its place in the design.
 class frmMain : public Form
 {
 public:
-    static constexpr int kFirstControlId = 100;
-
     // Makes the window and its controls, hidden; fails with std::system_error.
     frmMain();
     ~frmMain() override;
 
-    // Shows the window and gives the focus to the first control in tab order.
+    // Shows the window; as it becomes active, the dialog manager gives the focus to the first
+    // control in tab order.
     void Show();
 
 protected:
@@ -43,15 +42,11 @@ private:
     void Build();
     void Destroy();
     Control *controlOf(HWND child) const;
-    // Moves the focus as the dialog manager's Tab does; a text box gets its text selected.
-    void FocusNext(bool previous);
 
     // Owns the window: a window with an owner gets no taskbar button.
     HWND owner_ = nullptr;
-    ColorBrush background_;
+    std::optional<Fonts> fonts_;                     // at the display's scale, once it is known
     std::vector<std::unique_ptr<Control>> controls_; // in the design's creation order
-    // The control that has the focus while the window is active: the first in tab order at start.
-    HWND focus_ = nullptr;
 
     TextBox *txtColor;
     PushButton *cmdExit;

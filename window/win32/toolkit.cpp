@@ -5,14 +5,11 @@
 
 #include "controls.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <system_error>
-
-int TwipsToPixels(int twips, int dpi)
-{
-    return static_cast<int>(std::lround(twips * dpi / 1440.0));
-}
+#include <utility>
 
 RECT TwipsToPixels(const TwipRect &twips, int dpi)
 {
@@ -25,25 +22,24 @@ COLORREF ToColorRef(ColorValue color)
 {
     if (IsSystemColor(color))
         return GetSysColor(SystemColorIndex(color));
-    return static_cast<COLORREF>(color & 0x00FFFFFFu);
+    const ColorChannels channels = ChannelsOf(color);
+    return RGB(channels.red, channels.green, channels.blue);
 }
 
-std::wstring Widen(std::string_view text)
+std::wstring Widen(std::string_view text, UINT codePage)
 {
     if (text.empty())
         return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    const int size = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
     return wide;
 }
 
-ColorBrush::ColorBrush(ColorValue color)
+HBRUSH DcBrush(HDC dc, ColorValue color)
 {
-    if (IsSystemColor(color))
-        system = GetSysColorBrush(SystemColorIndex(color));
-    else
-        owned.reset(CreateSolidBrush(ToColorRef(color)));
+    SetDCBrushColor(dc, ToColorRef(color));
+    return static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
 }
 
 namespace {
@@ -71,14 +67,12 @@ bool HasHeight(HFONT font, LONG height)
     return std::abs(metrics.tmHeight - metrics.tmInternalLeading - height) <= 1;
 }
 
-} // namespace
-
+// The design's face, or where it cannot be drawn at this scale, outline faces of near metrics,
+// best first.
 Font CreateDesignFont(const FontDesign &font, int dpi)
 {
     const auto height = static_cast<LONG>(std::lround(font.points * dpi / 72.0));
     const std::wstring face = Widen(font.face);
-    // The design's face, or where it cannot be drawn at this scale, outline faces of near
-    // metrics, best first.
     for (std::wstring_view candidate : {std::wstring_view(face), std::wstring_view(L"Microsoft Sans Serif"),
                                         std::wstring_view(L"Tahoma"), std::wstring_view(L"Arial")}) {
         Font made = CreateFace(candidate, height, font.bold);
@@ -88,6 +82,23 @@ Font CreateDesignFont(const FontDesign &font, int dpi)
     return CreateFace(face, height, font.bold);
 }
 
+} // namespace
+
+Fonts::Fonts(int dpi)
+    : dpi_(dpi)
+{
+}
+
+HFONT Fonts::For(const FontDesign &font)
+{
+    const auto same = [&font](const Made &made) {
+        return made.design.face == font.face && made.design.points == font.points && made.design.bold == font.bold;
+    };
+    if (const auto found = std::ranges::find_if(made_, same); found != made_.end())
+        return found->font.get();
+    return made_.emplace_back(Made{font, CreateDesignFont(font, dpi_)}).font.get();
+}
+
 void ThrowLastError(const char *what)
 {
     throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), what);
@@ -95,10 +106,15 @@ void ThrowLastError(const char *what)
 
 Form::~Form()
 {
-    // What the window still says on its way goes to the platform: the object is all but gone.
-    if (handle_) {
-        SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
-        DestroyWindow(handle_);
+    Destroy();
+}
+
+void Form::Destroy()
+{
+    // What the window still says on its way goes to the platform.
+    if (const HWND window = std::exchange(handle_, nullptr)) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        DestroyWindow(window);
     }
 }
 
@@ -110,6 +126,7 @@ void Form::Create(const wchar_t *className, const wchar_t *caption, DWORD style,
     if (!GetClassInfoExW(instance, className, &windowClass)) {
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = &Form::Procedure;
+        windowClass.cbWndExtra = DLGWINDOWEXTRA;
         windowClass.hInstance = instance;
         windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         windowClass.lpszClassName = className;
@@ -130,13 +147,18 @@ LRESULT CALLBACK Form::Procedure(HWND window, UINT message, WPARAM wParam, LPARA
     }
     auto *form = reinterpret_cast<Form *>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!form)
-        return DefWindowProcW(window, message, wParam, lParam);
+        return DefDlgProcW(window, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         form->handle_ = nullptr;
-        return DefWindowProcW(window, message, wParam, lParam);
+        return DefDlgProcW(window, message, wParam, lParam);
     }
     return form->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT Form::Default(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefDlgProcW(handle_, message, wParam, lParam);
 }
 
 ChannelValue Position(const ScrollBar &bar)

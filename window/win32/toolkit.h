@@ -12,44 +12,57 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 // How the design's units map onto the platform: twips onto pixels at the display's dots per
 // inch, ColorValues onto COLORREFs and the system colours, the design's font onto a GDI font.
 
-// At 96 dpi 15 twips make one pixel; at any other scale the whole design scales with it.
-int TwipsToPixels(int twips, int dpi);
+// The design's place in pixels at the display's dots per inch.
 RECT TwipsToPixels(const TwipRect &twips, int dpi);
 
-// A plain colour as it is (both put red in the low byte); a system colour by its index.
+// A plain colour by its channels; a system colour by its index.
 COLORREF ToColorRef(ColorValue color);
 
 // The design's texts are UTF-8; the platform's wide functions take UTF-16.
-std::wstring Widen(std::string_view text);
+std::wstring Widen(std::string_view text, UINT codePage = CP_UTF8);
+
+// The device context's own brush, set to the colour: what a control is told to fill its
+// background with on that context (WM_CTLCOLOR...). Nothing is made, so nothing is released;
+// a system colour is looked up as it is painted.
+HBRUSH DcBrush(HDC dc, ColorValue color);
+
+// The platform's dialog font: what the controls the design gives no font of their own show.
+inline constexpr FontDesign kDialogFont{.face = "MS Shell Dlg", .points = 8, .bold = false};
 
 // GDI objects are released with DeleteObject.
 struct GdiObjectDeleter {
     void operator()(HGDIOBJ object) const { DeleteObject(object); }
 };
-using Brush = std::unique_ptr<std::remove_pointer_t<HBRUSH>, GdiObjectDeleter>;
 using Font = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiObjectDeleter>;
 
-// A brush of the colour; a system colour's brush is the system's own and needs no releasing.
-struct ColorBrush {
-    explicit ColorBrush(ColorValue color);
-    HBRUSH get() const { return owned ? owned.get() : system; }
+// The design's fonts at the display's scale (the size in points, the weight, the face by name),
+// each made once and shared by every control that shows it; they go with this object.
+class Fonts
+{
+public:
+    explicit Fonts(int dpi);
+    HFONT For(const FontDesign &font);
 
-    Brush owned;
-    HBRUSH system = nullptr;
+private:
+    struct Made {
+        FontDesign design;
+        Font font;
+    };
+
+    int dpi_;
+    std::vector<Made> made_;
 };
 
-// The design's font at the display's scale: the size in points, the weight, the face by name.
-Font CreateDesignFont(const FontDesign &font, int dpi);
-
-// The platform's dialog font: what the controls the design gives no font of their own show.
-inline constexpr FontDesign kDialogFont{.face = "MS Shell Dlg", .points = 8, .bold = false};
-
 // A top-level window whose messages go to HandleMessage of the object that made it: the object
-// is found from the window through GWLP_USERDATA, set as the window is created.
+// is found from the window through GWLP_USERDATA, set as the window is created. It is of a
+// dialog class of its own: what HandleMessage leaves goes to the dialog manager's DefDlgProc,
+// which moves the focus on Tab, keeps it on its control while another window is active, and
+// makes the focused push button the default one, drawn as such, that Enter presses.
 class Form
 {
 public:
@@ -64,7 +77,12 @@ protected:
     // Registers the window class once and creates the window, hidden; fails with std::system_error.
     void Create(const wchar_t *className, const wchar_t *caption, DWORD style, DWORD exStyle, const RECT &frame,
                 HWND owner);
+    // Destroys the window with its controls, whose messages no longer reach HandleMessage: a
+    // window that the program takes down, unlike one the user closes, ends no message loop.
+    void Destroy();
     virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+    // What the platform does with a message of the window.
+    LRESULT Default(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
