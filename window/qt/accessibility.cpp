@@ -9,7 +9,6 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLineEdit>
-#include <QWidget>
 
 namespace {
 
@@ -180,52 +179,7 @@ protected:
     }
 };
 
-// Tells a screen reader of the window that was already active when Qt's bridge to it came up,
-// as Qt tells of an activation: the window, then its focused control.
-class LateArrivalAnnouncer : public QObject, public QAccessible::ActivationObserver
-{
-public:
-    explicit LateArrivalAnnouncer(QWidget &window)
-        : QObject(&window)
-        , window_(window)
-    {
-        QAccessible::installActivationObserver(this);
-    }
-    ~LateArrivalAnnouncer() override { QAccessible::removeActivationObserver(this); }
-    Q_DISABLE_COPY_MOVE(LateArrivalAnnouncer)
-
-    void accessibilityActiveChanged(bool active) override
-    {
-        // Qt turns accessibility on before it makes the bridge that sends the events: they go
-        // out from the event loop, once the bridge is there.
-        if (active && window_.isActiveWindow())
-            QMetaObject::invokeMethod(this, &LateArrivalAnnouncer::announce, Qt::QueuedConnection);
-    }
-
-private:
-    void announce()
-    {
-        if (!window_.isActiveWindow())
-            return;
-        QAccessible::State activated;
-        activated.active = true;
-        QAccessibleStateChangeEvent activation(&window_, activated);
-        QAccessible::updateAccessibility(&activation);
-        if (QWidget *focus = window_.focusWidget()) {
-            QAccessibleEvent focused(focus, QAccessible::Focus);
-            QAccessible::updateAccessibility(&focused);
-        }
-    }
-
-    QWidget &window_;
-};
-
 } // namespace
-
-void AnnounceToLateScreenReader(QWidget &window)
-{
-    new LateArrivalAnnouncer(window);
-}
 
 void DescribeBackground(QLineEdit &box)
 {

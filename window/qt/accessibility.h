@@ -6,14 +6,6 @@
 #include <QString>
 
 class QLineEdit;
-class QWidget;
-
-// Qt's bridge to a screen reader comes up only once it has found the accessibility bus, which it
-// looks up while the program starts; a window that is active before then, on a busy machine,
-// is never announced, and the screen reader says nothing until the user moves the focus. So
-// the window that is active when the bridge comes up is announced then. Call it before the
-// window is shown.
-void AnnounceToLateScreenReader(QWidget &window);
 
 // Lets a screen reader learn the colour a text box shows: its accessible description names the
 // red, green and blue of its background, read from the box's palette whenever a screen reader

@@ -142,5 +142,4 @@ frmMain::frmMain(QWidget *parent)
         setFixedSize(client.size());
     if (!kMixerDesign.showInTaskbar)
         KeepOutOfTaskbar(*this);
-    AnnounceToLateScreenReader(*this);
 }
