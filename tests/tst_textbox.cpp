@@ -75,6 +75,9 @@ void tst_TextBox::asQLineEdit_data()
     QTest::newRow("long, selection over the left edge") << text << left60 + shiftLeft40 << true;
     QTest::newRow("long, all selected") << text << Keys{Qt::ControlModifier | Qt::Key_A} << true;
     QTest::newRow("long, right to left") << rightToLeft << Keys{Qt::Key_Home} << true;
+    // The line is centred by the ink of the whole text, not of the part that shows.
+    QTest::newRow("long, accents stacked at the start, caret at the end")
+        << QStringLiteral(u"A\u030A\u0301\u0302 ") + text << Keys{} << true;
 }
 
 void tst_TextBox::asQLineEdit()

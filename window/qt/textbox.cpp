@@ -73,12 +73,32 @@ void TextBox::timerEvent(QTimerEvent *event)
     update(caret);
 }
 
-void TextBox::layOutShown(const State &state, int lineWidth)
+QRect TextBox::lineArea() const
 {
-    QLineEditPrivate &d = Private(*this);
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    return style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+}
+
+TextBox::State TextBox::current(const QRect &contents) const
+{
+    const QLineEditPrivate &d = Private(const_cast<TextBox &>(*this));
     const QWidgetLineControl &control = *d.control;
-    const QTextLayout &whole = *control.textLayout();
-    const QTextLine line = whole.lineAt(0);
+    return {control.displayText(),
+            control.cursor(),
+            control.selectionStart(),
+            control.selectionEnd(),
+            contents,
+            font(),
+            control.layoutDirection(),
+            Qt::Alignment(d.alignment)};
+}
+
+void TextBox::followCaret(const State &state, int lineWidth) const
+{
+    QLineEditPrivate &d = Private(const_cast<TextBox &>(*this));
+    const QWidgetLineControl &control = *d.control;
+    const QTextLine line = control.textLayout()->lineAt(0);
 
     // QLineEdit's own scrolling: the caret stays in the box, and a text longer than the box
     // leaves no room after its end.
@@ -106,6 +126,77 @@ void TextBox::layOutShown(const State &state, int lineWidth)
     } else {
         d.hscroll = std::max(0, d.hscroll);
     }
+}
+
+QPointF TextBox::lineOrigin(const State &state) const
+{
+    QLineEditPrivate &d = Private(const_cast<TextBox &>(*this));
+    const QWidgetLineControl &control = *d.control;
+    // QLineEdit centres the line by the taller of the font's height and the ink of its whole
+    // text. Shaping a long text for its ink is slow, so it is measured again only when the text
+    // or the font changed, not on every paint.
+    const QFontMetrics metrics = fontMetrics();
+    if (control.text() != measured.text || font() != measured.font)
+        measured = {control.text(), font(), metrics.boundingRect(control.text()).height()};
+    const int height = std::max(metrics.height(), measured.inkHeight);
+    const QRect &contents = state.contents;
+    switch (QStyle::visualAlignment(state.direction, state.alignment) & Qt::AlignVertical_Mask) {
+    case Qt::AlignBottom:
+        d.vscroll = contents.bottom() + 1 - height - kVerticalMargin;
+        break;
+    case Qt::AlignTop:
+        d.vscroll = contents.y() + kVerticalMargin;
+        break;
+    default:
+        d.vscroll = contents.y() + (contents.height() - height + 1) / 2;
+        break;
+    }
+    return {qreal(contents.x() + kHorizontalMargin - d.hscroll),
+            qreal(d.vscroll - (control.ascent() - metrics.ascent()))};
+}
+
+QRect TextBox::characterRect(int offset) const
+{
+    const QWidgetLineControl &control = *Private(const_cast<TextBox &>(*this)).control;
+    if (offset < 0 || offset >= control.text().size())
+        return {};
+    const QRect contents = lineArea();
+    const State state = current(contents);
+    followCaret(state, contents.width() - 2 * kHorizontalMargin);
+    const QPointF origin = lineOrigin(state);
+    const QTextLayout &whole = *control.textLayout();
+    const QTextLine line = whole.lineAt(0);
+    const qreal from = line.cursorToX(offset);
+    const qreal to = line.cursorToX(whole.nextCursorPosition(offset));
+    return QRectF(origin.x() + std::min(from, to), origin.y() + line.y(), std::abs(to - from), line.height())
+        .toAlignedRect();
+}
+
+int TextBox::characterAt(QPoint point) const
+{
+    const QWidgetLineControl &control = *Private(const_cast<TextBox &>(*this)).control;
+    const QRect contents = lineArea();
+    if (!contents.contains(point))
+        return -1;
+    const State state = current(contents);
+    followCaret(state, contents.width() - 2 * kHorizontalMargin);
+    const QPointF origin = lineOrigin(state);
+    const QTextLine line = control.textLayout()->lineAt(0);
+    const qreal x = point.x() - origin.x();
+    const qreal y = point.y() - origin.y();
+    if (x < 0 || x >= line.naturalTextWidth() || y < line.y() || y >= line.y() + line.height())
+        return -1;
+    const int offset = line.xToCursor(x, QTextLine::CursorOnCharacter);
+    return offset < control.text().size() ? offset : -1;
+}
+
+void TextBox::layOutShown(const State &state, int lineWidth)
+{
+    QLineEditPrivate &d = Private(*this);
+    const QWidgetLineControl &control = *d.control;
+    const QTextLayout &whole = *control.textLayout();
+    const QTextLine line = whole.lineAt(0);
+    followCaret(state, lineWidth);
 
     int from = line.xToCursor(d.hscroll);
     int to = line.xToCursor(d.hscroll + lineWidth);
@@ -125,7 +216,6 @@ void TextBox::layOutShown(const State &state, int lineWidth)
     shown.endLayout();
     shownX = line.cursorToX(from) - part.cursorToX(0);
     shownAscent = line.ascent() - part.ascent();
-    inkHeight = fontMetrics().boundingRect(shown.text()).height();
     laidOut = state;
 }
 
@@ -145,38 +235,14 @@ void TextBox::paintEvent(QPaintEvent *event)
     QStyleOptionFrame panel;
     initStyleOption(&panel);
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
-    const QRect contents =
-        style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+    const QRect contents = lineArea();
     painter.setClipRect(contents);
 
-    const State state{control.displayText(),
-                      control.cursor(),
-                      control.selectionStart(),
-                      control.selectionEnd(),
-                      contents,
-                      font(),
-                      control.layoutDirection(),
-                      Qt::Alignment(d.alignment)};
+    const State state = current(contents);
     if (state != laidOut)
         layOutShown(state, contents.width() - 2 * kHorizontalMargin);
-
-    // QLineEdit centres the line by the taller of the font's height and its text's ink.
-    const QFontMetrics metrics = fontMetrics();
-    const int height = std::max(metrics.height(), inkHeight);
-    switch (QStyle::visualAlignment(state.direction, state.alignment) & Qt::AlignVertical_Mask) {
-    case Qt::AlignBottom:
-        d.vscroll = contents.bottom() + 1 - height - kVerticalMargin;
-        break;
-    case Qt::AlignTop:
-        d.vscroll = contents.y() + kVerticalMargin;
-        break;
-    default:
-        d.vscroll = contents.y() + (contents.height() - height + 1) / 2;
-        break;
-    }
-    const QPointF at(contents.x() + kHorizontalMargin - d.hscroll + shownX,
-                     d.vscroll - (control.ascent() - metrics.ascent()) + shownAscent);
-
+    const QPointF origin = lineOrigin(state);
+    const QPointF at(origin.x() + shownX, origin.y() + shownAscent);
     const QPalette colors = palette();
     painter.setPen(colors.text().color());
     QList<QTextLayout::FormatRange> selections;
