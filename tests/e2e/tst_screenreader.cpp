@@ -60,9 +60,10 @@ void tst_ScreenReader::controls()
 
 void tst_ScreenReader::opensUnmixed()
 {
-    e2e::Mixer mixer;
+    e2e::Mixer mixer({.colorScheme = e2e::kDistinctColors});
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
-    QVERIFY2(mixer.shows(0, 0, 0), qPrintable(mixer.failure()));
+    QVERIFY2(mixer.reads(0, 0, 0), qPrintable(mixer.failure()));
+    QVERIFY2(mixer.swatchShows(e2e::kDistinctColors.windowText), qPrintable(mixer.failure()));
     QCOMPARE(mixer.reader().text(mixer.control("txtColor")), QString());
 }
 
@@ -101,9 +102,9 @@ void tst_ScreenReader::swatchDescription_data()
     QTest::addColumn<QList<int>>("values");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("description");
-    // Before any bar moves the swatch shows system colour 8, this session's black.
+    // Before any bar moves the swatch shows system colour 8, this session's window text.
     QTest::newRow("at start, the window-text colour")
-        << QList<int>{} << QString() << QStringLiteral("red 0, green 0, blue 0");
+        << QList<int>{} << QString() << QStringLiteral("red 32, green 64, blue 192");
     QTest::newRow("mixed") << QList<int>{10, 128, 200} << QString() << QStringLiteral("red 10, green 128, blue 200");
     QTest::newRow("mixed, with text typed into the swatch")
         << QList<int>{255, 0, 7} << QStringLiteral("abc") << QStringLiteral("red 255, green 0, blue 7");
@@ -115,7 +116,7 @@ void tst_ScreenReader::swatchDescription()
     QFETCH(QList<int>, values);
     QFETCH(QString, typed);
     QFETCH(QString, description);
-    e2e::Mixer mixer;
+    e2e::Mixer mixer({.colorScheme = e2e::kDistinctColors});
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
     for (qsizetype i = 0; i < values.size(); ++i)
         QVERIFY2(mixer.moveWithKeys(e2e::kChannels[i].bar, values[i]), qPrintable(mixer.failure()));

@@ -48,7 +48,8 @@ ChannelValue Position(const HScrollBar &bar);
 void SetBackColor(QWidget &control, ColorValue color);
 void SetBackColor(QLineEdit &box, ColorValue color);
 void SetCaption(QLabel &label, const std::string &text);
-// Closes the window; nothing its controls still have queued reaches its procedures.
+// Closes the window, its controls' signals cut from its procedures first: closing still moves
+// the focus and may make a bar signal, and no procedure runs once the window is unloaded.
 void Unload(QWidget &form);
 // Leaves the event loop, with status 0.
 void End();
