@@ -13,6 +13,7 @@ class tst_Program : public QObject
 private slots:
     void noDisplay_data();
     void noDisplay();
+    void otherQt();
 };
 
 void tst_Program::noDisplay_data()
@@ -58,6 +59,28 @@ void tst_Program::noDisplay()
     const QList<QByteArray> lines = program.readAllStandardError().trimmed().split('\n');
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.front().contains("display"), lines.front().constData());
+    QVERIFY(program.readAllStandardOutput().isEmpty());
+}
+
+// Built on the private layout of one Qt, the program refuses any other, before it opens a window.
+void tst_Program::otherQt()
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(OTHER_QT));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(PROGRAM), {});
+    QVERIFY(program.waitForStarted());
+    if (!program.waitForFinished(10000)) {
+        program.kill();
+        program.waitForFinished();
+        QFAIL("the program did not end on another Qt");
+    }
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(program.readAllStandardError(),
+             QByteArray("color-configure: built for Qt " QT_VERSION_STR ", cannot run with Qt 6.99.0\n"));
     QVERIFY(program.readAllStandardOutput().isEmpty());
 }
 
