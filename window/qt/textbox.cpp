@@ -162,12 +162,25 @@ QRect TextBox::characterRect(int offset) const
         return {};
     const QRect contents = lineArea();
     const State state = current(contents);
-    followCaret(state, contents.width() - 2 * kHorizontalMargin);
+    const bool drawn = state == laidOut;
+    if (!drawn)
+        followCaret(state, contents.width() - 2 * kHorizontalMargin);
     const QPointF origin = lineOrigin(state);
     const QTextLayout &whole = *control.textLayout();
     const QTextLine line = whole.lineAt(0);
-    const qreal from = line.cursorToX(offset);
-    const qreal to = line.cursorToX(whole.nextCursorPosition(offset));
+    // A character of the part that shows is found on its short line, as long as it is the one
+    // drawn; any other on the whole line, which costs a walk up to it.
+    const int inShown = offset - shownFrom;
+    qreal from = 0;
+    qreal to = 0;
+    if (drawn && inShown >= 0 && shown.nextCursorPosition(inShown) < shown.text().size()) {
+        const QTextLine part = shown.lineAt(0);
+        from = shownX + part.cursorToX(inShown);
+        to = shownX + part.cursorToX(shown.nextCursorPosition(inShown));
+    } else {
+        from = line.cursorToX(offset);
+        to = line.cursorToX(whole.nextCursorPosition(offset));
+    }
     return QRectF(origin.x() + std::min(from, to), origin.y() + line.y(), std::abs(to - from), line.height())
         .toAlignedRect();
 }
@@ -179,14 +192,18 @@ int TextBox::characterAt(QPoint point) const
     if (!contents.contains(point))
         return -1;
     const State state = current(contents);
-    followCaret(state, contents.width() - 2 * kHorizontalMargin);
+    const bool drawn = state == laidOut;
+    if (!drawn)
+        followCaret(state, contents.width() - 2 * kHorizontalMargin);
     const QPointF origin = lineOrigin(state);
     const QTextLine line = control.textLayout()->lineAt(0);
     const qreal x = point.x() - origin.x();
     const qreal y = point.y() - origin.y();
     if (x < 0 || x >= line.naturalTextWidth() || y < line.y() || y >= line.y() + line.height())
         return -1;
-    const int offset = line.xToCursor(x, QTextLine::CursorOnCharacter);
+    // What shows lies on the short line of the shown part, when it is the one drawn.
+    const int offset = drawn ? shownFrom + shown.lineAt(0).xToCursor(x - shownX, QTextLine::CursorOnCharacter)
+                             : line.xToCursor(x, QTextLine::CursorOnCharacter);
     return offset < control.text().size() ? offset : -1;
 }
 
