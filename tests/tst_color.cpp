@@ -62,6 +62,10 @@ int main()
         TABLE_COMPARE(test, ChannelCaption(kRedPrefix, r), std::string(mix.redCaption));
         TABLE_COMPARE(test, ChannelCaption(kGreenPrefix, g), std::string(mix.greenCaption));
         TABLE_COMPARE(test, ChannelCaption(kBluePrefix, b), std::string(mix.blueCaption));
+        const ColorChannels channels = ChannelsOf(mix.color);
+        TABLE_COMPARE(test, channels.red, r);
+        TABLE_COMPARE(test, channels.green, g);
+        TABLE_COMPARE(test, channels.blue, b);
     });
 
     test.run("outOfRangeIsClamped", kClamps, [&](const Clamp &clamp) {

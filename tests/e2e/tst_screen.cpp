@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: MIT
 
 #include "mixer.h"
-#include "toolkit.h"
 #include "windowchecks.h"
 
 #include <QTest>
@@ -69,7 +68,7 @@ void tst_Screen::screen()
     for (const Caption &caption : kCaptions) {
         const QString mismatch = e2e::CaptionMismatch(session.grab(mixer.place(caption.label)), caption.text,
                                                       e2e::kDistinctColors.buttonText);
-        QVERIFY2(mismatch.isEmpty(), qPrintable(ToQString(caption.label) + u' ' + mismatch));
+        QVERIFY2(mismatch.isEmpty(), qPrintable(QString::fromUtf8(caption.label) + u' ' + mismatch));
     }
 }
 
@@ -108,7 +107,7 @@ void tst_Screen::followsPalette()
     QVERIFY2(mixer.swatchShows(swatch), qPrintable(mixer.failure()));
     for (const Caption &caption : kCaptions) {
         mismatch = e2e::CaptionMismatch(session.grab(mixer.place(caption.label)), caption.text, other.buttonText);
-        QVERIFY2(mismatch.isEmpty(), qPrintable(ToQString(caption.label) + u' ' + mismatch));
+        QVERIFY2(mismatch.isEmpty(), qPrintable(QString::fromUtf8(caption.label) + u' ' + mismatch));
     }
     mismatch = e2e::BackgroundMismatch(mixer, Qt::black);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));

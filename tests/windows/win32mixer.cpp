@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 namespace e2e {
 
@@ -19,18 +20,15 @@ constexpr int kShowTimeoutMs = 5000;
 constexpr int kProbeTimeoutMs = 5000;
 constexpr int kActivationClicks = 5;
 
-// The program gives each control the ID 100 + its place in the design's creation order.
 int ControlId(std::string_view name)
 {
-    return 100 + int(std::distance(std::begin(kMixerDesign.controls), &DesignOf(name)));
+    return ControlIdAt(std::size_t(std::distance(std::begin(kMixerDesign.controls), &DesignOf(name))));
 }
 
 const ControlDesign *DesignWithId(int id)
 {
-    const int index = id - 100;
-    if (index < 0 || index >= int(kMixerDesign.controls.size()))
-        return nullptr;
-    return &kMixerDesign.controls[std::size_t(index)];
+    const std::optional<std::size_t> index = ControlIndexWithId(id);
+    return index ? &kMixerDesign.controls[*index] : nullptr;
 }
 
 } // namespace

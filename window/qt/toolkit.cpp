@@ -16,7 +16,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <cmath>
 
 #ifdef COLOR_CONFIGURE_X11
 #include <QGuiApplication>
@@ -45,9 +44,11 @@ constexpr SystemColor kSystemColors[] = {
 
 // The ColorValue a widget was given for a colour role, kept with the widget so that a system
 // colour can be looked up again in a new palette.
+constexpr char kColorProperty[] = "ColorValue.";
+
 QByteArray ColorProperty(QPalette::ColorRole role)
 {
-    return "ColorValue." + QByteArray::number(int(role));
+    return kColorProperty + QByteArray::number(int(role));
 }
 
 // Gives every widget of the window its colours again, once whoever changed the palette has
@@ -83,9 +84,9 @@ private:
         widgets.prepend(&form_);
         for (QWidget *widget : widgets) {
             for (const QByteArray &name : widget->dynamicPropertyNames()) {
-                if (!name.startsWith("ColorValue."))
+                if (!name.startsWith(kColorProperty))
                     continue;
-                const auto role = QPalette::ColorRole(name.mid(int(qstrlen("ColorValue."))).toInt());
+                const auto role = QPalette::ColorRole(name.mid(int(qstrlen(kColorProperty))).toInt());
                 const auto color = ColorValue(widget->property(name).toUInt());
                 if (role == widget->backgroundRole())
                     SetBackColor(*widget, color);
@@ -111,11 +112,6 @@ xcb_connection_t *XConnection()
 
 } // namespace
 
-int TwipsToPixels(int twips, qreal dpi)
-{
-    return static_cast<int>(std::lround(twips * dpi / 1440.0));
-}
-
 QRect TwipsToPixels(const TwipRect &twips, const QPaintDevice &device)
 {
     const qreal dpiX = device.logicalDpiX();
@@ -126,8 +122,10 @@ QRect TwipsToPixels(const TwipRect &twips, const QPaintDevice &device)
 
 QColor ToQColor(ColorValue color)
 {
-    if (!IsSystemColor(color))
-        return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+    if (!IsSystemColor(color)) {
+        const ColorChannels channels = ChannelsOf(color);
+        return QColor(channels.red, channels.green, channels.blue);
+    }
     const int index = SystemColorIndex(color);
     const auto *found = std::find_if(std::begin(kSystemColors), std::end(kSystemColors),
                                      [index](const SystemColor &system) { return system.index == index; });
