@@ -5,14 +5,18 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QSet>
+#include <QStringView>
 #include <QStyle>
 #include <QStyleHints>
 #include <QStyleOptionFrame>
+#include <QTextBoundaryFinder>
 #include <QTimerEvent>
 #include <QtWidgets/private/qlineedit_p.h>
 #include <QtWidgets/private/qwidgetlinecontrol_p.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -23,6 +27,31 @@ constexpr int kContext = 8;
 // QLineEdit's space between its contents' edges and the line, which Qt does not export.
 constexpr int kHorizontalMargin = 2;
 constexpr int kVerticalMargin = 1;
+
+// The height of the text's ink, as QFontMetrics::boundingRect gives it for the whole text: that
+// of its tallest character with its marks. Each distinct character (with its marks) is measured
+// once, so a long text of few characters costs a walk through it, not a shaping of all of it.
+int InkHeight(const QFontMetrics &metrics, const QString &text)
+{
+    QString distinct;
+    std::vector<bool> seen(0x10000);
+    QSet<QStringView> clusters;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype from = 0;
+    for (qsizetype to = characters.toNextBoundary(); to > 0; from = to, to = characters.toNextBoundary()) {
+        const QStringView character = QStringView(text).sliced(from, to - from);
+        if (character.size() == 1) {
+            if (!seen[character.front().unicode()]) {
+                seen[character.front().unicode()] = true;
+                distinct += character;
+            }
+        } else if (!clusters.contains(character)) {
+            clusters.insert(character);
+            distinct += character;
+        }
+    }
+    return metrics.boundingRect(distinct).height();
+}
 
 QLineEditPrivate &Private(QLineEdit &box)
 {
@@ -133,11 +162,10 @@ QPointF TextBox::lineOrigin(const State &state) const
     QLineEditPrivate &d = Private(const_cast<TextBox &>(*this));
     const QWidgetLineControl &control = *d.control;
     // QLineEdit centres the line by the taller of the font's height and the ink of its whole
-    // text. Shaping a long text for its ink is slow, so it is measured again only when the text
-    // or the font changed, not on every paint.
+    // text, measured again only when the text or the font changed, not on every paint.
     const QFontMetrics metrics = fontMetrics();
     if (control.text() != measured.text || font() != measured.font)
-        measured = {control.text(), font(), metrics.boundingRect(control.text()).height()};
+        measured = {control.text(), font(), InkHeight(metrics, control.text())};
     const int height = std::max(metrics.height(), measured.inkHeight);
     const QRect &contents = state.contents;
     switch (QStyle::visualAlignment(state.direction, state.alignment) & Qt::AlignVertical_Mask) {
