@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -34,68 +33,93 @@ constexpr uint kScreen = 0;
 // What a frame lasts at 60 Hz, twice: the bound for every call.
 constexpr double kGoalMs = 33.3;
 
-// One call, its arguments made from the caret's offset and the box's place on the screen.
+// What a call's arguments are, each made from the caret's offset or the box's place.
+enum class Argument {
+    Caret,
+    BeforeCaret,      // the character before the caret
+    ThreeBeforeCaret, // inside the word before the caret
+    EightBeforeCaret,
+    HundredBeforeCaret,
+    First,
+    Middle, // the middle of the box on the screen, x and y
+    Screen,
+    CharBoundary,
+    WordStart,
+    LineStart,
+    No,
+};
+
 struct TextCall {
     const char *what;
     const char *method;
-    std::function<QVariantList(int caret, QPoint middle)> arguments;
+    std::vector<Argument> arguments;
 };
 
+using enum Argument;
 const TextCall kCalls[] = {
-    {"caret offset", "GetCaretOffset", [](int, QPoint) { return QVariantList{}; }},
-    {"character count", "GetCharacterCount", [](int, QPoint) { return QVariantList{}; }},
-    {"character before the caret", "GetCharacterAtOffset",
-     [](int caret, QPoint) { return QVariantList{std::max(0, caret - 1)}; }},
-    {"extents, before the caret", "GetCharacterExtents",
-     [](int caret, QPoint) {
-         return QVariantList{std::max(0, caret - 1), kScreen};
-     }},
-    {"extents, first character", "GetCharacterExtents",
-     [](int, QPoint) {
-         return QVariantList{0, kScreen};
-     }},
-    {"offset at a point in the box", "GetOffsetAtPoint",
-     [](int, QPoint middle) {
-         return QVariantList{middle.x(), middle.y(), kScreen};
-     }},
-    {"text at the caret, character", "GetTextAtOffset",
-     [](int caret, QPoint) {
-         return QVariantList{std::max(0, caret - 1), kCharBoundary};
-     }},
-    {"text at the caret, word", "GetTextAtOffset",
-     [](int caret, QPoint) {
-         return QVariantList{caret, kWordStart};
-     }},
-    {"text before the caret, word", "GetTextAtOffset",
-     [](int caret, QPoint) {
-         return QVariantList{std::max(0, caret - 3), kWordStart};
-     }},
-    {"word before the caret's", "GetTextBeforeOffset",
-     [](int caret, QPoint) {
-         return QVariantList{std::max(0, caret - 3), kWordStart};
-     }},
-    {"word after the first", "GetTextAfterOffset",
-     [](int, QPoint) {
-         return QVariantList{0, kWordStart};
-     }},
-    {"text at the caret, line", "GetTextAtOffset",
-     [](int caret, QPoint) {
-         return QVariantList{caret, kLineStart};
-     }},
-    {"text range, 100 before the caret", "GetText",
-     [](int caret, QPoint) {
-         return QVariantList{std::max(0, caret - 100), caret};
-     }},
-    {"range extents, 8 before the caret", "GetRangeExtents",
-     [](int caret, QPoint) {
-         return QVariantList{std::max(0, caret - 8), caret, kScreen};
-     }},
-    {"selection", "GetSelection", [](int, QPoint) { return QVariantList{0}; }},
-    {"attributes before the caret", "GetAttributeRun",
-     [](int caret, QPoint) {
-         return QVariantList{std::max(0, caret - 1), false};
-     }},
+    {"caret offset", "GetCaretOffset", {}},
+    {"character count", "GetCharacterCount", {}},
+    {"character before the caret", "GetCharacterAtOffset", {BeforeCaret}},
+    {"extents, before the caret", "GetCharacterExtents", {BeforeCaret, Screen}},
+    {"extents, first character", "GetCharacterExtents", {First, Screen}},
+    {"offset at a point in the box", "GetOffsetAtPoint", {Middle, Screen}},
+    {"text at the caret, character", "GetTextAtOffset", {BeforeCaret, CharBoundary}},
+    {"text at the caret, word", "GetTextAtOffset", {Caret, WordStart}},
+    {"text before the caret, word", "GetTextAtOffset", {ThreeBeforeCaret, WordStart}},
+    {"word before the caret's", "GetTextBeforeOffset", {ThreeBeforeCaret, WordStart}},
+    {"word after the first", "GetTextAfterOffset", {First, WordStart}},
+    {"text at the caret, line", "GetTextAtOffset", {Caret, LineStart}},
+    {"text range, 100 before the caret", "GetText", {HundredBeforeCaret, Caret}},
+    {"range extents, 8 before the caret", "GetRangeExtents", {EightBeforeCaret, Caret, Screen}},
+    {"selection", "GetSelection", {First}},
+    {"attributes before the caret", "GetAttributeRun", {BeforeCaret, No}},
 };
+
+QVariantList Arguments(const TextCall &call, int caret, QPoint middle)
+{
+    QVariantList values;
+    for (const Argument argument : call.arguments) {
+        switch (argument) {
+        case Caret:
+            values << caret;
+            break;
+        case BeforeCaret:
+            values << std::max(0, caret - 1);
+            break;
+        case ThreeBeforeCaret:
+            values << std::max(0, caret - 3);
+            break;
+        case EightBeforeCaret:
+            values << std::max(0, caret - 8);
+            break;
+        case HundredBeforeCaret:
+            values << std::max(0, caret - 100);
+            break;
+        case First:
+            values << 0;
+            break;
+        case Middle:
+            values << middle.x() << middle.y();
+            break;
+        case Screen:
+            values << kScreen;
+            break;
+        case CharBoundary:
+            values << kCharBoundary;
+            break;
+        case WordStart:
+            values << kWordStart;
+            break;
+        case LineStart:
+            values << kLineStart;
+            break;
+        case No:
+            values << false;
+            break;
+        }
+    }
+    return values;
+}
 
 struct Times {
     double medianMs = 0;
@@ -123,7 +147,7 @@ std::vector<Times> TimeCalls(e2e::Mixer &mixer, int runs)
         for (int run = 0; run < runs && result.error.isEmpty(); ++run) {
             QElapsedTimer timer;
             timer.start();
-            mixer.reader().callText(box, QString::fromLatin1(call.method), call.arguments(caret, middle),
+            mixer.reader().callText(box, QString::fromLatin1(call.method), Arguments(call, caret, middle),
                                     &result.error);
             ms.push_back(timer.nsecsElapsed() / 1e6);
         }

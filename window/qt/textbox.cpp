@@ -197,14 +197,19 @@ QRect TextBox::characterRect(int offset) const
     const QTextLayout &whole = *control.textLayout();
     const QTextLine line = whole.lineAt(0);
     // A character of the part that shows is found on its short line, as long as it is the one
-    // drawn; any other on the whole line, which costs a walk up to it.
+    // drawn and the character is not at an edge that the whole text goes on beyond; any other on
+    // the whole line, which costs a walk up to it.
     const int inShown = offset - shownFrom;
+    const int shownLength = int(shown.text().size());
+    const int next = drawn && inShown >= 0 && inShown < shownLength ? shown.nextCursorPosition(inShown) : -1;
+    const bool inside = next > 0 && (inShown > 0 || shownFrom == 0)
+                        && (next < shownLength || shownFrom + shownLength == control.text().size());
     qreal from = 0;
     qreal to = 0;
-    if (drawn && inShown >= 0 && shown.nextCursorPosition(inShown) < shown.text().size()) {
+    if (inside) {
         const QTextLine part = shown.lineAt(0);
         from = shownX + part.cursorToX(inShown);
-        to = shownX + part.cursorToX(shown.nextCursorPosition(inShown));
+        to = shownX + part.cursorToX(next);
     } else {
         from = line.cursorToX(offset);
         to = line.cursorToX(whole.nextCursorPosition(offset));
