@@ -80,8 +80,8 @@ QWidget *CreateControl(const ControlDesign &design, QWidget &form)
     if (control->focusPolicy() != Qt::NoFocus)
         OpenContextMenuOnShiftF10(*control);
     control->setGeometry(TwipsToPixels(design.twips, form));
-    // The form's background is the form's alone: the controls keep the platform's window
-    // colour, which styles shade their frames from.
+    // The form's background is the form's alone: the controls keep the platform's face of
+    // buttons and frames, the palette's window colour, which styles shade their frames from.
     SetColor(*control, QPalette::Window, kButtonFace);
     if (design.foreground)
         SetColor(*control, control->foregroundRole(), *design.foreground);

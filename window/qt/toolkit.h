@@ -46,8 +46,9 @@ ChannelValue Position(const HScrollBar &bar);
 void SetBackColor(QWidget &control, ColorValue color);
 void SetBackColor(QLineEdit &box, ColorValue color);
 void SetCaption(QLabel &label, const std::string &text);
-// Closes the window, its controls' signals cut from its procedures first: closing still moves
-// the focus and may make a bar signal, and no procedure runs once the window is unloaded.
+// Closes the window, its controls' signals cut from its procedures first: a signal runs its
+// procedure at once, so whatever a control signals while the window closes would otherwise run
+// a procedure of a window that is being unloaded.
 void Unload(QWidget &form);
 // Leaves the event loop, with status 0.
 void End();
