@@ -192,6 +192,22 @@ void tst_ScreenReader::longText()
     const QVariantList word = call("GetTextAtOffset", {inWord, kWordStart});
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(word, (QVariantList{text.mid(wordStart, wordEnd - wordStart), wordStart, wordEnd}));
+    // The items beside it, the blanks before and after it, where the text goes on.
+    const QVariantList none{QString(), -1, -1};
+    words.setPosition(wordStart);
+    const int beforeStart = int(words.toPreviousBoundary());
+    const QVariantList itemBefore =
+        beforeStart < 0 ? none : QVariantList{text.mid(beforeStart, wordStart - beforeStart), beforeStart, wordStart};
+    const QVariantList previous = call("GetTextBeforeOffset", {inWord, kWordStart});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(previous, itemBefore);
+    words.setPosition(wordEnd);
+    const int afterEnd = int(words.toNextBoundary());
+    const QVariantList itemAfter =
+        afterEnd < 0 ? none : QVariantList{text.mid(wordEnd, afterEnd - wordEnd), wordEnd, afterEnd};
+    const QVariantList next = call("GetTextAfterOffset", {inWord, kWordStart});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(next, itemAfter);
     // At the end of the text there is no word: the reader asks there after a paste.
     const QVariantList atCaret = call("GetTextAtOffset", {caret, kWordStart});
     QVERIFY2(error.isEmpty(), qPrintable(error));

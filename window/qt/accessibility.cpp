@@ -134,12 +134,10 @@ public:
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
                              int *endOffset) const override
     {
-        const QString whole = box()->text();
-        int start = 0;
-        int end = 0;
-        if (offset == whole.size())
-            start = offset;
-        else
+        // The item before the one that holds the offset; at the end, the last one.
+        int start = offset;
+        int end = offset;
+        if (offset != characterCount())
             item(offset, boundaryType, &start, &end);
         if (start <= 0 || boundaryType == QAccessible::LineBoundary)
             return none(startOffset, endOffset);
@@ -149,6 +147,7 @@ public:
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
                             int *endOffset) const override
     {
+        // The item after the one that holds the offset.
         int start = 0;
         int end = 0;
         item(offset, boundaryType, &start, &end);
@@ -192,7 +191,7 @@ private:
     QString item(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset, int *endOffset) const
     {
         const QString whole = box()->text();
-        if (offset < 0 || offset > whole.size())
+        if (whole.isEmpty() || offset < 0 || offset > whole.size())
             return none(startOffset, endOffset);
         if (boundaryType == QAccessible::LineBoundary || boundaryType == QAccessible::ParagraphBoundary
             || boundaryType == QAccessible::NoBoundary) {
