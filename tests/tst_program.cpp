@@ -1,6 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Color Configure developers
 // SPDX-License-Identifier: MIT
 
+#include "runtoend.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,14 +48,8 @@ void tst_Program::noDisplay()
         environment.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandDisplay);
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
     }
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(PROGRAM), arguments);
-    QVERIFY(program.waitForStarted());
-    if (!program.waitForFinished(10000)) {
-        program.kill();
-        program.waitForFinished();
-        QFAIL("the program did not end without a display");
-    }
+    const QString ended = RunToEnd(program, QStringLiteral(PROGRAM), arguments, environment);
+    QVERIFY2(ended.isEmpty(), qPrintable(ended));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE_NE(program.exitCode(), 0);
     const QList<QByteArray> lines = program.readAllStandardError().trimmed().split('\n');
@@ -69,14 +65,8 @@ void tst_Program::otherQt()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(OTHER_QT));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(PROGRAM), {});
-    QVERIFY(program.waitForStarted());
-    if (!program.waitForFinished(10000)) {
-        program.kill();
-        program.waitForFinished();
-        QFAIL("the program did not end on another Qt");
-    }
+    const QString ended = RunToEnd(program, QStringLiteral(PROGRAM), {}, environment);
+    QVERIFY2(ended.isEmpty(), qPrintable(ended));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 1);
     QCOMPARE(program.readAllStandardError(),

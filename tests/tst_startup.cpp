@@ -1,6 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Color Configure developers
 // SPDX-License-Identifier: MIT
 
+#include "runtoend.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,14 +40,8 @@ void tst_Startup::lastWords()
     // A session's runtime directory, without which Qt says a line of its own first.
     const QTemporaryDir runtimeDir;
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(STARTUP_FATAL), {where});
-    QVERIFY(program.waitForStarted());
-    if (!program.waitForFinished(10000)) {
-        program.kill();
-        program.waitForFinished();
-        QFAIL("the program did not end");
-    }
+    const QString ended = RunToEnd(program, QStringLiteral(STARTUP_FATAL), {where}, environment);
+    QVERIFY2(ended.isEmpty(), qPrintable(ended));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 1);
     QCOMPARE(program.readAllStandardError(), line);
