@@ -127,4 +127,31 @@ Accessible ScreenReader::focused(const Accessible &under) const
     return {};
 }
 
+QRect ScreenReader::extents(const Accessible &object) const
+{
+    const QVariant reply = FirstArgument(Call(bus_, object, QStringLiteral("org.a11y.atspi.Component"),
+                                              QStringLiteral("GetExtents"), {0u /* ATSPI_COORD_TYPE_SCREEN */}));
+    if (!reply.canConvert<QDBusArgument>())
+        return {};
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    const auto rect = reply.value<QDBusArgument>();
+    rect.beginStructure();
+    rect >> x >> y >> width >> height;
+    rect.endStructure();
+    return {x, y, width, height};
+}
+
+QVariantList ScreenReader::callText(const Accessible &object, const QString &method, const QVariantList &arguments,
+                                    QString *error) const
+{
+    const QDBusMessage reply = Call(bus_, object, QStringLiteral("org.a11y.atspi.Text"), method, arguments);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return reply.arguments();
+    *error = QStringLiteral("%1 answered %2").arg(method, reply.errorMessage());
+    return {};
+}
+
 } // namespace e2e

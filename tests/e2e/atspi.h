@@ -5,6 +5,7 @@
 
 #include <QDBusConnection>
 #include <QList>
+#include <QRect>
 #include <QString>
 
 // What a screen reader reads: the accessibility tree of a program over the AT-SPI bus.
@@ -35,6 +36,12 @@ public:
     bool isFocused(const Accessible &object) const;
     // The focused object under the given one, or null.
     Accessible focused(const Accessible &under) const;
+    // Where the object says it is on the screen.
+    QRect extents(const Accessible &object) const;
+    // The reply's values to a call of the object's Text interface (GetTextAtOffset, ...); empty
+    // where the call failed, its error in error.
+    QVariantList callText(const Accessible &object, const QString &method, const QVariantList &arguments,
+                          QString *error) const;
 
 private:
     QVariant get(const Accessible &object, const QString &interface, const QString &property) const;

@@ -18,6 +18,10 @@
 namespace e2e {
 
 // Each channel's bar and the caption beside it, red first.
+// System colours unlike any mix the tests make and unlike each other, set as a user sets them:
+// window text (system colour 8, the unmixed swatch) and button text (18, the captions' ground).
+inline const ColorScheme kDistinctColors{QColor(0x20, 0x40, 0xC0), QColor(0xD0, 0xD0, 0xA0)};
+
 struct Channel {
     std::string_view bar;
     std::string_view label;

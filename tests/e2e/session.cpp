@@ -10,6 +10,8 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QFileInfo>
+#include <QPalette>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <csignal>
@@ -143,6 +145,8 @@ QProcessEnvironment Session::environment() const
         environment.insert(QStringLiteral("DISPLAY"), display_);
     if (!busAddress_.isEmpty())
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
+    if (options_.colorScheme)
+        environment.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("qt6ct"));
     if (!winePrefix_.isEmpty()) {
         environment.insert(QStringLiteral("WINEPREFIX"), winePrefix_);
         environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
@@ -180,7 +184,45 @@ bool Session::start()
     } else if (!startWayland()) {
         return false;
     }
+    if (options_.colorScheme && !setColorScheme(*options_.colorScheme))
+        return false;
     return options_.wine ? prepareWine() : startBuses();
+}
+
+bool Session::setColorScheme(const ColorScheme &scheme)
+{
+    // Fusion's palette, role by role in QPalette's order, with the scheme's two colours.
+    QStringList colors = {QStringLiteral("#ff000000"), QStringLiteral("#ffefefef"), QStringLiteral("#ffffffff"),
+                          QStringLiteral("#ffcacaca"), QStringLiteral("#ff9f9f9f"), QStringLiteral("#ffb8b8b8"),
+                          QStringLiteral("#ff000000"), QStringLiteral("#ffffffff"), QStringLiteral("#ff000000"),
+                          QStringLiteral("#ffffffff"), QStringLiteral("#ffefefef"), QStringLiteral("#ff767676"),
+                          QStringLiteral("#ff308cc6"), QStringLiteral("#ffffffff"), QStringLiteral("#ff0000ff"),
+                          QStringLiteral("#ffff00ff"), QStringLiteral("#fff7f7f7"), QStringLiteral("#ff000000"),
+                          QStringLiteral("#ffffffdc"), QStringLiteral("#ff000000"), QStringLiteral("#80000000")};
+    // qt6ct takes a scheme of exactly as many colours as this Qt has roles (6.6 added Accent).
+    while (colors.size() < QPalette::NColorRoles)
+        colors << QStringLiteral("#ff308cc6");
+    colors[QPalette::WindowText] = scheme.windowText.name(QColor::HexArgb);
+    colors[QPalette::ButtonText] = scheme.buttonText.name(QColor::HexArgb);
+    const QString line = colors.join(QStringLiteral(", "));
+
+    // A new file for each scheme, named in a new configuration moved into place: qt6ct watches
+    // its folder.
+    const QDir folder(runtimeDir_.filePath(QStringLiteral("config/qt6ct")));
+    if (!folder.mkpath(QStringLiteral(".")))
+        return fail(QStringLiteral("cannot make %1").arg(folder.path()));
+    const QString schemeFile = folder.filePath(QStringLiteral("scheme-%1.conf").arg(++schemes_));
+    QSaveFile schemeOut(schemeFile);
+    QSaveFile configuration(folder.filePath(QStringLiteral("qt6ct.conf")));
+    if (!schemeOut.open(QIODevice::WriteOnly) || !configuration.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("cannot write qt6ct's configuration in %1").arg(folder.path()));
+    schemeOut.write(
+        QStringLiteral("[ColorScheme]\nactive_colors=%1\ninactive_colors=%1\ndisabled_colors=%1\n").arg(line).toUtf8());
+    configuration.write(QStringLiteral("[Appearance]\ncolor_scheme_path=%1\ncustom_palette=true\nstyle=Fusion\n")
+                            .arg(schemeFile)
+                            .toUtf8());
+    return (schemeOut.commit() && configuration.commit())
+           || fail(QStringLiteral("cannot write qt6ct's configuration in %1").arg(folder.path()));
 }
 
 bool Session::runToEnd(const QString &program, const QStringList &arguments)

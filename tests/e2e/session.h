@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <QColor>
 #include <QDBusConnection>
 #include <QImage>
 #include <QList>
@@ -37,6 +38,14 @@ struct WineOptions {
     QString program; // the .exe
 };
 
+// The platform's colours as a desktop user sets them with qt6ct, Qt's configuration tool for
+// desktops without a Qt theme of their own: window text (system colour 8) and button text (18);
+// the rest are Fusion's.
+struct ColorScheme {
+    QColor windowText;
+    QColor buttonText;
+};
+
 struct SessionOptions {
     DisplayServer server = DisplayServer::X11;
     int dpi = 96; // Xft.dpi, set as a desktop sets it, before the program starts
@@ -47,6 +56,8 @@ struct SessionOptions {
     // Under Wine the session has its own prefix and wineserver, whose dots per inch (the
     // LogPixels setting) are the session's; it starts no session or accessibility bus.
     std::optional<WineOptions> wine = std::nullopt;
+    // The program reads its palette from qt6ct with this scheme; none: Qt's defaults.
+    std::optional<ColorScheme> colorScheme = std::nullopt;
 };
 
 // One process the session started, in a process group of its own so that whatever it starts in
@@ -97,6 +108,9 @@ public:
     const SessionOptions &options() const { return options_; }
     // The environment every process of this session gets: nothing of the test's own.
     QProcessEnvironment environment() const;
+    // Gives qt6ct's configuration this scheme, as its settings dialog does; a program that reads
+    // it follows within seconds.
+    [[nodiscard]] bool setColorScheme(const ColorScheme &scheme);
     // Starts a process that lives as long as the session, such as a program that runs beside
     // the window under Wine.
     std::unique_ptr<Service> startBeside(const QString &name, const QString &program, const QStringList &arguments);
@@ -175,6 +189,7 @@ private:
     std::unique_ptr<Service> program_;
     std::unique_ptr<Service> clipboard_; // xclip, owning the CLIPBOARD selection
     quint32 pings_ = 0;
+    int schemes_ = 0; // colour schemes written so far
 };
 
 } // namespace e2e

@@ -32,9 +32,9 @@ constexpr int kEventsBetweenChecks = 250;
 // check itself, what the screen reader and the screen show, is answered within the second.
 constexpr int kCatchUpMs = 10000;
 constexpr int kAnswerMs = 1000;
-// Before a bar has moved the swatch shows system colour 8, window text: black under Fusion,
-// as the mix of 0, 0, 0 is; a bar that moved and came back unseen leaves no doubt.
-const QColor kUnmixed(Qt::black);
+// Before a bar has moved the swatch shows system colour 8, window text, which this session
+// sets unlike the mix of 0, 0, 0; a bar that moved and came back unseen leaves no doubt.
+const QColor kUnmixed = e2e::kDistinctColors.windowText;
 
 struct Key {
     quint32 keysym;
@@ -217,7 +217,7 @@ void tst_Monkey::input()
     const quint32 seed = Seed();
     const QString repeat = QStringLiteral("MONKEY_SEED=%1 repeats this run").arg(seed);
     qInfo("%s", qPrintable(repeat));
-    e2e::Mixer mixer;
+    e2e::Mixer mixer({.colorScheme = e2e::kDistinctColors});
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
     QProcess &program = mixer.session().program();
     Monkey monkey(mixer, seed);
