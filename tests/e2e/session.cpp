@@ -9,14 +9,19 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <xcb/xtest.h>
@@ -25,7 +30,7 @@ namespace e2e {
 
 namespace {
 
-constexpr int kStartTimeoutMs = 20000;
+// What a process is given to end by itself once asked to.
 constexpr int kStopTimeoutMs = 3000;
 constexpr auto kAccessibilityBusService = "org.a11y.Bus";
 constexpr auto kAccessibilityBusPath = "/org/a11y/bus";
@@ -49,6 +54,49 @@ QString FirstLine(QProcess &process, int timeoutMs)
     if (!ready || !out.contains('\n'))
         return {};
     return QString::fromLocal8Bit(out.left(out.indexOf('\n'))).trimmed();
+}
+
+// Whether a client's connection to the Unix socket is refused: nothing serves there.
+bool Refuses(const QByteArray &socketName)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (std::size_t(socketName.size()) >= sizeof address.sun_path)
+        return true;
+    std::memcpy(address.sun_path, socketName.constData(), std::size_t(socketName.size()));
+    const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool refused = ::connect(client, reinterpret_cast<const sockaddr *>(&address),
+                                   socklen_t(offsetof(sockaddr_un, sun_path) + std::size_t(socketName.size())))
+                         != 0;
+    ::close(client);
+    return refused;
+}
+
+// Takes an X display number for the session's server, kept from every other X server until the
+// returned socket is closed: an X server on Linux listens on an abstract socket named after its
+// display, and one that cannot have that name (Xvfb -displayfd among them) leaves the number
+// alone. The socket is bound but never listens, so that a client asking for the display there
+// is refused and goes on to the server's socket in /tmp/.X11-unix. Returns the socket, or -1
+// when every number is in use.
+int ReserveDisplay(int &number)
+{
+    for (number = 0; number < 1000; ++number) {
+        const QByteArray path = "/tmp/.X11-unix/X" + QByteArray::number(number);
+        // A server that keeps off the abstract socket still leaves its lock or socket file.
+        if (QFileInfo::exists(QString::fromLatin1(path))
+            || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+            continue;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, path.constData(), std::size_t(path.size()));
+        const int hold = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::bind(hold, reinterpret_cast<const sockaddr *>(&address),
+                   socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::size_t(path.size())))
+            == 0)
+            return hold;
+        ::close(hold);
+    }
+    return -1;
 }
 
 } // namespace
@@ -79,7 +127,7 @@ void Service::stop()
     process_.waitForFinished(kStopTimeoutMs);
     // What the group's leader did not take down with it goes too.
     ::kill(-pid_t(pid_), SIGKILL);
-    process_.waitForFinished(kStopTimeoutMs);
+    process_.waitForFinished(kPatienceMs);
 }
 
 std::unique_ptr<Service> Service::started(const QString &name, const QString &program, const QStringList &arguments,
@@ -115,6 +163,8 @@ Session::~Session()
         xcb_disconnect(connection_);
     while (!services_.empty())
         services_.pop_back();
+    if (displayHold_ >= 0)
+        ::close(displayHold_);
 }
 
 bool Session::fail(const QString &reason)
@@ -161,8 +211,8 @@ Service &Session::launch(const QString &name, const QString &program, const QStr
 {
     // Services start processes of their own (the accessibility bus, weston's shell), which the
     // kernel would not stop with the test should it die: a shell leads the group and, stopped,
-    // stops the whole group.
-    const QString supervisor = QStringLiteral("trap 'trap - TERM; kill -TERM 0' TERM; \"$@\" & wait");
+    // stops the whole group and ends once its own child has.
+    const QString supervisor = QStringLiteral("trap 'trap \"\" TERM; kill -TERM 0; wait' TERM; \"$@\" & wait");
     return *services_.emplace_back(
         Service::started(name, QStringLiteral("/bin/sh"),
                          QStringList{QStringLiteral("-c"), supervisor, name, program} + arguments, environment));
@@ -188,7 +238,7 @@ bool Session::runToEnd(const QString &program, const QStringList &arguments)
     QProcess process;
     process.setProcessEnvironment(environment());
     process.start(program, arguments);
-    if (!process.waitForFinished(kStartTimeoutMs) || process.exitStatus() != QProcess::NormalExit
+    if (!process.waitForFinished(kPatienceMs) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0)
         return fail(QStringLiteral("%1 %2 failed: %3")
                         .arg(program, arguments.join(u' '), QString::fromLocal8Bit(process.readAllStandardError())));
@@ -218,17 +268,24 @@ std::unique_ptr<Service> Session::startBeside(const QString &name, const QString
 
 bool Session::startX()
 {
-    // -displayfd 1: the server picks a free display itself and prints its number once it serves.
-    // A screen of 1280 x 1024 at 96 dpi, and as many inches at any other scale.
+    int number = 0;
+    displayHold_ = ReserveDisplay(number);
+    if (displayHold_ < 0)
+        return fail(QStringLiteral("no free X display number"));
+    display_ = QLatin1Char(':') + QString::number(number);
+    // The server alone, so that stopping it waits for the server itself: it starts nothing
+    // that outlives it. It keeps off the abstract socket that holds its number; -displayfd 1
+    // prints the number once it serves. A screen of 1280 x 1024 at 96 dpi, and as many inches
+    // at any other scale.
     const QString screen = QStringLiteral("%1x%2x24").arg(1280 * options_.dpi / 96).arg(1024 * options_.dpi / 96);
-    Service &server = launch(QStringLiteral("Xvfb"), QStringLiteral("Xvfb"),
-                             {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                              QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")},
-                             environment());
-    const QString number = FirstLine(server.process(), kStartTimeoutMs);
-    if (number.isEmpty())
-        return fail(QStringLiteral("Xvfb did not tell its display"));
-    display_ = QLatin1Char(':') + number;
+    Service &server = *services_.emplace_back(
+        Service::started(QStringLiteral("Xvfb"), QStringLiteral("Xvfb"),
+                         {display_, QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                          QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                          QStringLiteral("-nolisten"), QStringLiteral("local")},
+                         environment()));
+    if (FirstLine(server.process(), kPatienceMs) != QString::number(number))
+        return fail(QStringLiteral("Xvfb does not serve %1").arg(display_));
     connection_ = xcb_connect(display_.toLatin1().constData(), nullptr);
     if (xcb_connection_has_error(connection_))
         return fail(QStringLiteral("cannot connect to %1").arg(display_));
@@ -242,7 +299,7 @@ bool Session::startX()
     return true;
 }
 
-void Session::stopDisplayServer()
+bool Session::stopDisplayServer()
 {
     if (connection_)
         xcb_disconnect(connection_);
@@ -250,8 +307,23 @@ void Session::stopDisplayServer()
     const auto server = std::find_if(services_.begin(), services_.end(), [](const auto &service) {
         return service->name() == QLatin1StringView("Xvfb") || service->name() == QLatin1StringView("weston");
     });
-    if (server != services_.end())
-        (*server)->stop();
+    if (server == services_.end())
+        return fail(QStringLiteral("no display server runs"));
+    (*server)->stop();
+    if ((*server)->process().state() != QProcess::NotRunning)
+        return fail((*server)->name() + QStringLiteral(" does not end"));
+    // Asked as the program asks: an X client tries the abstract socket, then the file.
+    const auto refuses = [this] {
+        if (options_.server == DisplayServer::Wayland)
+            return Refuses(QFile::encodeName(runtimeDir_.filePath(waylandDisplay_)));
+        xcb_connection_t *client = xcb_connect(display_.toLatin1().constData(), nullptr);
+        const bool refused = xcb_connection_has_error(client);
+        xcb_disconnect(client);
+        return refused;
+    };
+    return QTest::qWaitFor(refuses, kPatienceMs)
+           || fail(QStringLiteral("%1 still takes clients after its server has ended")
+                       .arg(options_.server == DisplayServer::Wayland ? waylandDisplay_ : display_));
 }
 
 bool Session::startWindowManager()
@@ -264,7 +336,7 @@ bool Session::startWindowManager()
             const QList<quint32> check = property32(root_, "_NET_SUPPORTING_WM_CHECK");
             return !check.isEmpty() && property32(check.front(), "_NET_SUPPORTING_WM_CHECK") == check;
         },
-        kStartTimeoutMs);
+        kPatienceMs);
     if (!managing)
         return fail(manager + QStringLiteral(" did not come up"));
 
@@ -281,12 +353,12 @@ bool Session::startWindowManager()
                         acceptsFocus);
     xcb_map_window(connection_, probe);
     xcb_flush(connection_);
-    const bool focusing = QTest::qWaitFor(
-        [&] { return property32(root_, "_NET_ACTIVE_WINDOW") == QList<quint32>{probe}; }, kStartTimeoutMs);
+    const bool focusing =
+        QTest::qWaitFor([&] { return property32(root_, "_NET_ACTIVE_WINDOW") == QList<quint32>{probe}; }, kPatienceMs);
     xcb_destroy_window(connection_, probe);
     xcb_flush(connection_);
-    const bool released = QTest::qWaitFor(
-        [&] { return property32(root_, "_NET_ACTIVE_WINDOW") != QList<quint32>{probe}; }, kStartTimeoutMs);
+    const bool released =
+        QTest::qWaitFor([&] { return property32(root_, "_NET_ACTIVE_WINDOW") != QList<quint32>{probe}; }, kPatienceMs);
     return (focusing && released) || fail(manager + QStringLiteral(" does not focus new windows"));
 }
 
@@ -298,7 +370,7 @@ bool Session::startWayland()
             QStringLiteral("--idle-time=0")},
            environment());
     const QString socket = runtimeDir_.filePath(waylandDisplay_);
-    const bool serving = QTest::qWaitFor([&] { return QFileInfo(socket).exists(); }, kStartTimeoutMs);
+    const bool serving = QTest::qWaitFor([&] { return QFileInfo(socket).exists(); }, kPatienceMs);
     return serving || fail(QStringLiteral("weston did not open its socket"));
 }
 
@@ -307,7 +379,7 @@ bool Session::startBuses()
     Service &bus = launch(
         QStringLiteral("dbus-daemon"), QStringLiteral("dbus-daemon"),
         {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")}, environment());
-    busAddress_ = FirstLine(bus.process(), kStartTimeoutMs);
+    busAddress_ = FirstLine(bus.process(), kPatienceMs);
     if (busAddress_.isEmpty())
         return fail(QStringLiteral("the session bus did not tell its address"));
     sessionBusName_ = QStringLiteral("e2e-session-%1").arg(quintptr(this));
@@ -322,8 +394,7 @@ bool Session::startBuses()
     launch(QStringLiteral("at-spi-bus-launcher"), QStringLiteral("/usr/libexec/at-spi-bus-launcher"),
            {QStringLiteral("--launch-immediately")}, launcherEnvironment);
     const bool registered = QTest::qWaitFor(
-        [&] { return session.interface()->isServiceRegistered(Text(kAccessibilityBusService)).value(); },
-        kStartTimeoutMs);
+        [&] { return session.interface()->isServiceRegistered(Text(kAccessibilityBusService)).value(); }, kPatienceMs);
     if (!registered)
         return fail(QStringLiteral("the accessibility bus launcher did not register"));
 
@@ -367,7 +438,7 @@ bool Session::startProgram()
     if (options_.server == DisplayServer::Wayland || !connection_)
         return true;
     const bool shown = QTest::qWaitFor(
-        [this] { return findProgramWindow() || program_->process().state() != QProcess::Running; }, kStartTimeoutMs);
+        [this] { return findProgramWindow() || program_->process().state() != QProcess::Running; }, kPatienceMs);
     if (program_->process().state() != QProcess::Running)
         return fail(QStringLiteral("the program ended with status %1").arg(program_->process().exitCode()));
     return shown || fail(QStringLiteral("the program's window did not come up with the focus"));
@@ -387,14 +458,19 @@ bool Session::findProgramWindow()
             window_ = window;
             return true;
         }
-        if (property32(root_, "_NET_ACTIVE_WINDOW") != QList<quint32>{window})
-            return false;
-        const auto focus = Owned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-        if (!focus || focus->focus != window)
+        if (!hasKeyboard(window))
             return false;
     }
     window_ = window;
     return true;
+}
+
+bool Session::hasKeyboard(xcb_window_t window) const
+{
+    if (property32(root_, "_NET_ACTIVE_WINDOW") != QList<quint32>{window})
+        return false;
+    const auto focus = Owned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    return focus && focus->focus == window;
 }
 
 QList<xcb_window_t> Session::programWindows() const
@@ -497,6 +573,33 @@ QImage Session::grab(const QRect &screenRect) const
     QImage image(screenRect.size(), QImage::Format_RGB32);
     std::memcpy(image.bits(), xcb_get_image_data(reply.get()), std::size_t(image.sizeInBytes()));
     return image;
+}
+
+QImage Session::settledGrab(const QRect &screenRect)
+{
+    QImage last;
+    QImage now;
+    bool answered = true;
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            last = std::exchange(now, QImage());
+            if (!(answered = waitForInputHandled()))
+                return true;
+            now = grab(screenRect);
+            return !now.isNull() && now == last;
+        },
+        kPatienceMs);
+    if (!answered)
+        return {};
+    if (!settled) {
+        fail(QStringLiteral("the screen at %1,%2 %3x%4 keeps changing")
+                 .arg(screenRect.x())
+                 .arg(screenRect.y())
+                 .arg(screenRect.width())
+                 .arg(screenRect.height()));
+        return {};
+    }
+    return now;
 }
 
 void Session::fakeInput(uint8_t type, uint8_t detail, QPoint at)
@@ -630,7 +733,7 @@ bool Session::offerClipboard(const QByteArray &text)
     if (clipboard_) {
         const xcb_window_t last = clipboardOwner();
         clipboard_.reset();
-        if (!QTest::qWaitFor([&] { return clipboardOwner() != last; }, kStartTimeoutMs))
+        if (!QTest::qWaitFor([&] { return clipboardOwner() != last; }, kPatienceMs))
             return fail(QStringLiteral("xclip did not let go of the clipboard"));
     }
     const xcb_window_t before = clipboardOwner();
@@ -646,7 +749,7 @@ bool Session::offerClipboard(const QByteArray &text)
             const xcb_window_t owner = clipboardOwner();
             return owner != XCB_NONE && owner != before;
         },
-        kStartTimeoutMs);
+        kPatienceMs);
     return owning
            || fail(QStringLiteral("xclip did not take the clipboard: ")
                    + QString::fromLocal8Bit(clipboard_->process().readAllStandardError()));

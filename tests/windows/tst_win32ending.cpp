@@ -23,12 +23,6 @@ private slots:
     void ends();
 };
 
-namespace {
-
-constexpr int kEndTimeoutMs = 5000;
-
-} // namespace
-
 void tst_Win32Ending::init()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
@@ -65,8 +59,8 @@ void tst_Win32Ending::ends()
     QVERIFY2(mixer.waitForFocus(order[tabs]), qPrintable(mixer.failure()));
 
     e2e::End(session, mixer.place("cmdExit").center(), ending);
-    e2e::VerifyEnded(session, kEndTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(session.programWindows(), QList<xcb_window_t>(), kEndTimeoutMs);
+    e2e::VerifyEnded(session);
+    QTRY_COMPARE_WITH_TIMEOUT(session.programWindows(), QList<xcb_window_t>(), e2e::kPatienceMs);
 }
 
 QTEST_GUILESS_MAIN(tst_Win32Ending)

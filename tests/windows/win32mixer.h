@@ -112,8 +112,6 @@ public:
 private:
     bool fail(const QString &reason);
     bool ask(QList<QByteArray> &lines);
-    // Whether the window manager has made the window active and the X server gives it the keys.
-    bool hasKeyboard() const;
 
     Session session_;
     std::unique_ptr<Service> probe_;
