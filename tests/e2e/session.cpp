@@ -353,13 +353,21 @@ bool Session::startWindowManager()
                         acceptsFocus);
     xcb_map_window(connection_, probe);
     xcb_flush(connection_);
-    const bool focusing =
-        QTest::qWaitFor([&] { return property32(root_, "_NET_ACTIVE_WINDOW") == QList<quint32>{probe}; }, kPatienceMs);
+    QList<quint32> active;
+    const bool focusing = QTest::qWaitFor(
+        [&] { return (active = property32(root_, "_NET_ACTIVE_WINDOW")) == QList<quint32>{probe}; }, kPatienceMs);
+    const QString seen =
+        QStringLiteral("the active window is %1, the new one %2 (%3)")
+            .arg(active.isEmpty() ? QStringLiteral("unset") : QString::number(active.front(), 16))
+            .arg(probe, 0, 16)
+            .arg(property(probe, "WM_STATE").isEmpty() ? QStringLiteral("unmanaged") : QStringLiteral("managed"));
     xcb_destroy_window(connection_, probe);
     xcb_flush(connection_);
+    if (!focusing)
+        return fail(manager + QStringLiteral(" does not focus a new window: ") + seen);
     const bool released =
         QTest::qWaitFor([&] { return property32(root_, "_NET_ACTIVE_WINDOW") != QList<quint32>{probe}; }, kPatienceMs);
-    return (focusing && released) || fail(manager + QStringLiteral(" does not focus new windows"));
+    return released || fail(manager + QStringLiteral(" keeps a window that has gone active"));
 }
 
 bool Session::startWayland()
