@@ -107,19 +107,26 @@ bool Mixer::open()
         return fail(session_.failure());
     reader_ = ScreenReader(session_.accessibilityBus());
     const auto controlCount = qsizetype(kMixerDesign.controls.size());
+    QString saw;
     const bool seen = QTest::qWaitFor(
-        [this, controlCount] {
+        [&] {
             const Accessible application = reader_.application(session_.program().processId());
             const QList<Accessible> windows =
                 application.isNull() ? QList<Accessible>{} : reader_.children(application);
+            saw = application.isNull() ? QStringLiteral("no application of the program")
+                                       : QStringLiteral("%1 windows").arg(windows.size());
             if (windows.size() != 1)
                 return false;
             window_ = windows.front();
             controls_ = reader_.children(window_);
+            saw = QStringLiteral("%1 controls").arg(controls_.size());
             return controls_.size() == controlCount;
         },
         kPatienceMs);
-    return seen || fail(QStringLiteral("the screen reader does not see the window's %1 controls").arg(controlCount));
+    return seen
+           || fail(QStringLiteral("the screen reader does not see the window's %1 controls: it sees %2")
+                       .arg(controlCount)
+                       .arg(saw));
 }
 
 Accessible Mixer::control(std::string_view name) const

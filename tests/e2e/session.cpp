@@ -344,7 +344,9 @@ bool Session::startWindowManager()
     // yet; the program asks for it, and the test of that is the program's window itself.
     if (options_.windowManager == WindowManager::Openbox)
         return true;
-    // Ready once it gives a new window the focus, as the program's window will need.
+    // Ready once it gives a new window the keyboard, as the program's window will need, and lets
+    // the window go again once it is destroyed: its list of clients names it no more. (icewm
+    // 3.7 may go on naming a destroyed window active until another one takes the focus.)
     const xcb_window_t probe = xcb_generate_id(connection_);
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, probe, root_, 0, 0, 16, 16, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       XCB_COPY_FROM_PARENT, 0, nullptr);
@@ -353,21 +355,19 @@ bool Session::startWindowManager()
                         acceptsFocus);
     xcb_map_window(connection_, probe);
     xcb_flush(connection_);
-    QList<quint32> active;
-    const bool focusing = QTest::qWaitFor(
-        [&] { return (active = property32(root_, "_NET_ACTIVE_WINDOW")) == QList<quint32>{probe}; }, kPatienceMs);
-    const QString seen =
-        QStringLiteral("the active window is %1, the new one %2 (%3)")
-            .arg(active.isEmpty() ? QStringLiteral("unset") : QString::number(active.front(), 16))
-            .arg(probe, 0, 16)
-            .arg(property(probe, "WM_STATE").isEmpty() ? QStringLiteral("unmanaged") : QStringLiteral("managed"));
+    const auto listed = [&] { return property32(root_, "_NET_CLIENT_LIST").contains(probe); };
+    const bool focusing = QTest::qWaitFor([&] { return listed() && hasKeyboard(probe); }, kPatienceMs);
+    const QList<quint32> active = property32(root_, "_NET_ACTIVE_WINDOW");
+    const QString seen = QStringLiteral("the active window is %1, the new one %2 (%3)")
+                             .arg(active.isEmpty() ? QStringLiteral("unset") : QString::number(active.front(), 16))
+                             .arg(probe, 0, 16)
+                             .arg(listed() ? QStringLiteral("managed") : QStringLiteral("unmanaged"));
     xcb_destroy_window(connection_, probe);
     xcb_flush(connection_);
     if (!focusing)
         return fail(manager + QStringLiteral(" does not focus a new window: ") + seen);
-    const bool released =
-        QTest::qWaitFor([&] { return property32(root_, "_NET_ACTIVE_WINDOW") != QList<quint32>{probe}; }, kPatienceMs);
-    return released || fail(manager + QStringLiteral(" keeps a window that has gone active"));
+    return QTest::qWaitFor([&] { return !listed(); }, kPatienceMs)
+           || fail(manager + QStringLiteral(" still manages a window that has gone"));
 }
 
 bool Session::startWayland()
@@ -448,7 +448,9 @@ bool Session::startProgram()
     const bool shown = QTest::qWaitFor(
         [this] { return findProgramWindow() || program_->process().state() != QProcess::Running; }, kPatienceMs);
     if (program_->process().state() != QProcess::Running)
-        return fail(QStringLiteral("the program ended with status %1").arg(program_->process().exitCode()));
+        return fail(QStringLiteral("the program ended with status %1: %2")
+                        .arg(program_->process().exitCode())
+                        .arg(QString::fromLocal8Bit(program_->process().readAllStandardError())));
     return shown || fail(QStringLiteral("the program's window did not come up with the focus"));
 }
 
