@@ -25,3 +25,8 @@ std::string ChannelCaption(std::string_view prefix, ChannelValue value)
     caption += std::to_string(Clamped(value));
     return caption;
 }
+
+std::string ColorDescription(int red, int green, int blue)
+{
+    return "red " + std::to_string(red) + ", green " + std::to_string(green) + ", blue " + std::to_string(blue);
+}

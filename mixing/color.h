@@ -27,9 +27,25 @@ inline constexpr std::string_view kBluePrefix = "Blue: ";
 // and one channel can never spill into another.
 ColorValue MixColor(ChannelValue red, ChannelValue green, ChannelValue blue);
 
+// A plain colour's three channels, each 0..255: what MixColor packs, taken apart again.
+struct ColorChannels {
+    ChannelValue red;
+    ChannelValue green;
+    ChannelValue blue;
+};
+constexpr ColorChannels ChannelsOf(ColorValue color)
+{
+    return {static_cast<ChannelValue>(color & 0xFFu), static_cast<ChannelValue>((color >> 8) & 0xFFu),
+            static_cast<ChannelValue>((color >> 16) & 0xFFu)};
+}
+
 // The prefix followed by the value in plain decimal digits ("Red: 7"). The value is clamped
 // to 0..255 like MixColor's, so a caption never shows a sign or more than three digits.
 std::string ChannelCaption(std::string_view prefix, ChannelValue value);
+
+// A colour's red, green and blue in words, as a screen reader reads them on every platform:
+// "red 10, green 128, blue 200".
+std::string ColorDescription(int red, int green, int blue);
 
 constexpr bool IsSystemColor(ColorValue color)
 {

@@ -47,8 +47,6 @@ private slots:
     void accessibility();
     void systemColors_data();
     void systemColors();
-    void twipsScaleWithDpi_data();
-    void twipsScaleWithDpi();
 
 private:
     MixerWindow window;
@@ -232,7 +230,7 @@ void tst_Design::captionsFit()
 
 void tst_Design::tabOrderAndFocus()
 {
-    QApplication::setActiveWindow(window.form.get());
+    window.form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
     const QStringList expected{QStringLiteral("HScroll1"), QStringLiteral("HScroll2"), QStringLiteral("HScroll3"),
                                QStringLiteral("cmdExit"),  QStringLiteral("txtColor"), QStringLiteral("HScroll1")};
@@ -253,14 +251,14 @@ void tst_Design::tabOrderAndFocus()
 
 void tst_Design::focusedBarShowsIt()
 {
-    QApplication::setActiveWindow(window.form.get());
+    window.form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
     auto *red = window.control<QScrollBar>(QStringLiteral("HScroll1"));
     QVERIFY(red->hasFocus());
     const QImage focused = red->grab().toImage();
     window.control(QStringLiteral("HScroll2"))->setFocus();
     QVERIFY(!red->hasFocus());
-    QVERIFY(focused != red->grab().toImage());
+    QVERIFY2(focused != red->grab().toImage(), "HScroll1 looks the same with the focus as without it");
 }
 
 void tst_Design::accessibility_data()
@@ -308,26 +306,6 @@ void tst_Design::systemColors()
     QFETCH(uint, value);
     QFETCH(QColor, color);
     QCOMPARE(ToQColor(value), color);
-}
-
-void tst_Design::twipsScaleWithDpi_data()
-{
-    QTest::addColumn<int>("twips");
-    QTest::addColumn<int>("dpi");
-    QTest::addColumn<int>("pixels");
-
-    QTest::newRow("swatch width at 96 dpi") << 4455 << 96 << 297;
-    QTest::newRow("swatch width at 192 dpi") << 4455 << 192 << 594;
-    QTest::newRow("bar height at 120 dpi") << 255 << 120 << 21;    // 21.25
-    QTest::newRow("window left at 144 dpi") << 2445 << 144 << 245; // 244.5 rounds up
-}
-
-void tst_Design::twipsScaleWithDpi()
-{
-    QFETCH(int, twips);
-    QFETCH(int, dpi);
-    QFETCH(int, pixels);
-    QCOMPARE(TwipsToPixels(twips, dpi), pixels);
 }
 
 QTEST_MAIN(tst_Design)

@@ -67,7 +67,7 @@ void tst_Input::initTestCase()
 void tst_Input::init()
 {
     window.open();
-    QApplication::setActiveWindow(window.form.get());
+    window.form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
 }
 

@@ -505,7 +505,8 @@ void tst_Resource::imports()
     if (program.isEmpty())
         QSKIP("the resources come from the resource script; WINDOWS_PROGRAM names the program");
     static const QRegularExpression windows(
-        QStringLiteral("^(kernel32|user32|gdi32|comctl32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\\.dll$"),
+        QStringLiteral(
+            "^(kernel32|user32|gdi32|comctl32|ole32|oleacc|oleaut32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\\.dll$"),
         QRegularExpression::CaseInsensitiveOption);
     QVERIFY(importedDlls.contains(QStringLiteral("USER32.dll"), Qt::CaseInsensitive));
     for (const QString &dll : std::as_const(importedDlls))

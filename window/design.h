@@ -6,6 +6,7 @@
 #include "color.h"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -21,6 +22,13 @@ struct TwipRect {
     int width;
     int height;
 };
+
+// Twips to whole pixels at the display's dots per inch, to the nearest: at any scale the whole
+// design scales with it.
+inline int TwipsToPixels(int twips, double dpi)
+{
+    return static_cast<int>(std::lround(twips * dpi / 1440.0));
+}
 
 struct FontDesign {
     std::string_view face;
@@ -116,4 +124,22 @@ consteval std::size_t ControlIndex(std::string_view name, ControlKind kind)
         }
     }
     throw "the design has no control of that name";
+}
+
+// Where the platform tells a window's controls apart by an id (Win32's control ids), each
+// control's id is the first id plus its place in the design. From 100 on, the ids keep clear of
+// those the dialog manager gives the buttons it knows (IDOK, IDCANCEL and the rest).
+inline constexpr int kFirstControlId = 100;
+
+constexpr int ControlIdAt(std::size_t index)
+{
+    return kFirstControlId + static_cast<int>(index);
+}
+
+// The place in the design of the control with that id; none for an id that no control has.
+constexpr std::optional<std::size_t> ControlIndexWithId(int id)
+{
+    if (id < kFirstControlId || id - kFirstControlId >= static_cast<int>(kMixerDesign.controls.size()))
+        return std::nullopt;
+    return static_cast<std::size_t>(id - kFirstControlId);
 }

@@ -5,7 +5,6 @@
 
 #include "color.h"
 #include "design.h"
-#include "toolkit.h"
 
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
@@ -71,10 +70,11 @@ QStringList Reading(int red, int green, int blue)
 
 QString TabTo(Session &session, std::string_view name, const std::function<QString()> &focused)
 {
-    const QString target = ToQString(name);
+    const QString target = QString::fromUtf8(name);
     const auto isControl = [](const QString &focus) {
-        return std::ranges::any_of(kMixerDesign.controls,
-                                   [&focus](const ControlDesign &design) { return ToQString(design.name) == focus; });
+        return std::ranges::any_of(kMixerDesign.controls, [&focus](const ControlDesign &design) {
+            return QString::fromUtf8(design.name) == focus;
+        });
     };
     QString focus;
     if (!QTest::qWaitFor([&] { return isControl(focus = focused()); }, kPatienceMs))
@@ -137,12 +137,12 @@ Accessible Mixer::control(std::string_view name) const
 QString Mixer::focusedControl() const
 {
     const qsizetype index = controls_.indexOf(reader_.focused(window_));
-    return index < 0 ? QStringLiteral("none") : ToQString(kMixerDesign.controls[std::size_t(index)].name);
+    return index < 0 ? QStringLiteral("none") : QString::fromUtf8(kMixerDesign.controls[std::size_t(index)].name);
 }
 
 bool Mixer::waitForFocus(std::string_view name)
 {
-    const QString wanted = ToQString(name);
+    const QString wanted = QString::fromUtf8(name);
     QString seen;
     const bool reached = QTest::qWaitFor([&] { return (seen = focusedControl()) == wanted; }, kPatienceMs);
     return reached || fail(QStringLiteral("the focus is on %1, not on %2").arg(seen, wanted));

@@ -60,18 +60,24 @@ void tst_Frame::frame()
     QCOMPARE(QString::fromUtf8(session.property(window, "_NET_WM_NAME")), QStringLiteral("Color Configure"));
     QCOMPARE(session.property(window, "WM_NAME"), QByteArray("Color Configure"));
 
+    // A property that lists atoms, by their names.
+    const auto atomNames = [&](const char *property) {
+        QStringList names;
+        for (quint32 atom : session.property32(window, property))
+            names.append(session.atomName(atom));
+        return names;
+    };
     // What the window manager offers, having read the program's frame hints.
-    QStringList actions;
-    for (quint32 action : session.property32(window, "_NET_WM_ALLOWED_ACTIONS"))
-        actions.append(session.atomName(action));
+    const QStringList actions = atomNames("_NET_WM_ALLOWED_ACTIONS");
     QVERIFY2(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE")), qPrintable(actions.join(u' ')));
     for (const char *absent :
          {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
         QVERIFY2(!actions.contains(QLatin1StringView(absent)), qPrintable(actions.join(u' ')));
 
-    QVERIFY(session.property32(window, "_NET_WM_STATE").contains(session.atom("_NET_WM_STATE_SKIP_TASKBAR")));
+    const QStringList states = atomNames("_NET_WM_STATE");
+    QVERIFY2(states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(states.join(u' ')));
 
-    QVERIFY(session.property(window, "_NET_WM_ICON").isEmpty());
+    QCOMPARE(session.property(window, "_NET_WM_ICON").size(), 0);
     const QList<quint32> wmHints = session.property32(window, "WM_HINTS");
     QVERIFY(!wmHints.isEmpty());
     QCOMPARE(wmHints.front() & (kIconPixmapHint | kIconWindowHint | kIconMaskHint), 0u);

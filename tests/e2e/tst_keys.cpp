@@ -312,8 +312,7 @@ void tst_Keys::pressAndCheck()
     QTRY_COMPARE_WITH_TIMEOUT(focused(), nameOf(focus), e2e::kPatienceMs);
     // The swatch's text and selection may cover its middle: its background shows above them.
     QVERIFY2(mixer.reads(values[0], values[1], values[2]), qPrintable(mixer.failure()));
-    QVERIFY(QTest::qWaitFor([&] { return mixer.swatchBackgroundIs(QColor(values[0], values[1], values[2])); },
-                            e2e::kPatienceMs));
+    QVERIFY2(mixer.swatchBackgroundShows(QColor(values[0], values[1], values[2])), qPrintable(mixer.failure()));
     QCOMPARE(reader.text(mixer.control("txtColor")), text);
     QCOMPARE(session.programWindows().size(), 1);
 }

@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: MIT
 
 #include "mixer.h"
-#include "toolkit.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: MIT
 
 #include "mixer.h"
-#include "toolkit.h"
 #include "windowchecks.h"
 
 #include <QTest>
@@ -67,7 +66,7 @@ void tst_Screen::screen()
     for (const Caption &caption : kCaptions) {
         const QString mismatch =
             e2e::CaptionMismatch(session.grab(mixer.place(caption.label)), caption.text, Qt::black);
-        QVERIFY2(mismatch.isEmpty(), qPrintable(ToQString(caption.label) + u' ' + mismatch));
+        QVERIFY2(mismatch.isEmpty(), qPrintable(QString::fromUtf8(caption.label) + u' ' + mismatch));
     }
 }
 

@@ -2,28 +2,43 @@
 // SPDX-License-Identifier: MIT
 
 // Reads the "Color Configure" window from another process, as an accessibility tool does on
-// Windows: for each line on standard input it prints the window, each of its controls and the
-// keyboard focus, then "end". It runs under Wine beside the program, in the same prefix.
+// Windows: for each line on standard input it prints the window, each of its controls, the
+// keyboard focus and the events a screen reader has heard from the controls, then "end"; for
+// a line "accessible" also what Active Accessibility tells of each control, which takes a few
+// calls to the program per control. It runs under Wine beside the program, in the same prefix.
 //
 //   window <client left> <top> <width> <height> <style> <extended style> <owner visible> <icons>
 //   control <id> <class> <left> <top> <width> <height> <text length> <text, at most 200 chars>
 //   scroll <id> <position> <min> <max> <page> <arrow width> <thumb left> <thumb right>
+//   accessible <id> <program|platform> <role> <state>, then each after a tab: <name> <value>
+//       <description> <keyboard shortcut> <default action>
 //   focus <id, or 0> <1 when the window is the foreground window>
 //   clipboard <1 when there is text on Wine's clipboard>
+//   event <event> <id> <object id> <child id>
 //   syscolor <index> <RRGGBB>
 //
 // The window's client area is in screen coordinates, a control's place in the client area's,
 // and a thumb's ends in the bar's. <icons> counts the icons the window has, big and small, of
 // its own and of its class. A line "none" stands for the window when there is none.
+//
+// A control's client object is read twice: as a screen reader gets it from the program
+// (AccessibleObjectFromWindow, "program") and as the platform's standard object for the same
+// control made here ("platform"). Role and state are numbers (oleacc.h, the state in hex);
+// each text is at most 200 characters, empty where the object tells none. The events are
+// those heard since the last answer, in the order heard, as numbers (winuser.h).
 
 #include <windows.h>
+
+#include <oleacc.h>
 
 #include <fcntl.h>
 #include <io.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -35,6 +50,9 @@ struct Search {
     HWND found = nullptr;
 };
 
+// A request from standard input, posted to the thread that answers.
+constexpr UINT kRequest = WM_APP;
+
 BOOL CALLBACK FindMixer(HWND window, LPARAM lParam)
 {
     wchar_t caption[32] = {};
@@ -44,6 +62,28 @@ BOOL CALLBACK FindMixer(HWND window, LPARAM lParam)
         return FALSE;
     }
     return TRUE;
+}
+
+HWND FindMixerWindow()
+{
+    Search search;
+    EnumWindows(FindMixer, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// At most the first 200 characters of a text, in UTF-8 on one line: control characters,
+// tabs too, become "?".
+std::string Shown(const wchar_t *text, int length)
+{
+    std::wstring shown(text, std::size_t(std::min(length, kTextShown)));
+    for (wchar_t &character : shown) {
+        if (character < L' ')
+            character = L'?';
+    }
+    std::string utf8(4 * shown.size(), '\0');
+    utf8.resize(std::size_t(WideCharToMultiByte(CP_UTF8, 0, shown.data(), int(shown.size()), utf8.data(),
+                                                int(utf8.size()), nullptr, nullptr)));
+    return utf8;
 }
 
 RECT ClientOnScreen(HWND window)
@@ -67,15 +107,7 @@ std::string Text(HWND control, LRESULT &length)
     std::vector<wchar_t> text(std::size_t(length) + 1);
     SendMessageTimeoutW(control, WM_GETTEXT, WPARAM(text.size()), reinterpret_cast<LPARAM>(text.data()),
                         SMTO_ABORTIFHUNG, kAnswerTimeoutMs, &answer);
-    const int shown = int(std::min<DWORD_PTR>(answer, kTextShown));
-    for (int i = 0; i < shown; ++i) {
-        if (text[std::size_t(i)] < L' ')
-            text[std::size_t(i)] = L'?';
-    }
-    std::string utf8(std::size_t(4 * shown), '\0');
-    utf8.resize(std::size_t(
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), shown, utf8.data(), int(utf8.size()), nullptr, nullptr)));
-    return utf8;
+    return Shown(text.data(), int(answer));
 }
 
 // Where the platform's scroll bar draws its parts, by the classic layout that Windows and Wine
@@ -101,9 +133,72 @@ void PrintScrollBar(HWND bar, int id)
                 left + thumb);
 }
 
+struct ComReleaser {
+    void operator()(IUnknown *object) const { object->Release(); }
+};
+using Accessible = std::unique_ptr<IAccessible, ComReleaser>;
+
+// One of the object's texts, as a screen reader asks for it; empty where it tells none.
+std::string AccessibleText(IAccessible &object, HRESULT (STDMETHODCALLTYPE IAccessible::*property)(VARIANT, BSTR *))
+{
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR text = nullptr;
+    if ((object.*property)(self, &text) != S_OK || !text)
+        return {};
+    std::string shown = Shown(text, int(SysStringLen(text)));
+    SysFreeString(text);
+    return shown;
+}
+
+LONG AccessibleNumber(IAccessible &object, HRESULT (STDMETHODCALLTYPE IAccessible::*property)(VARIANT, VARIANT *))
+{
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    VARIANT number{};
+    if ((object.*property)(self, &number) != S_OK || number.vt != VT_I4)
+        return 0;
+    return number.lVal;
+}
+
+void PrintAccessible(int id, const char *source, IAccessible &object)
+{
+    std::printf("accessible %d %s %ld %08lx\t%s\t%s\t%s\t%s\t%s\n", id, source,
+                AccessibleNumber(object, &IAccessible::get_accRole),
+                AccessibleNumber(object, &IAccessible::get_accState),
+                AccessibleText(object, &IAccessible::get_accName).c_str(),
+                AccessibleText(object, &IAccessible::get_accValue).c_str(),
+                AccessibleText(object, &IAccessible::get_accDescription).c_str(),
+                AccessibleText(object, &IAccessible::get_accKeyboardShortcut).c_str(),
+                AccessibleText(object, &IAccessible::get_accDefaultAction).c_str());
+}
+
+// The control's client object as a screen reader gets it from the program, and the
+// platform's standard object for it, made in this process.
+void PrintAccessibleControl(HWND control, int id)
+{
+    IAccessible *object = nullptr;
+    if (SUCCEEDED(AccessibleObjectFromWindow(control, DWORD(OBJID_CLIENT), IID_IAccessible,
+                                             reinterpret_cast<void **>(&object)))
+        && object)
+        PrintAccessible(id, "program", *Accessible(object));
+    object = nullptr;
+    if (SUCCEEDED(CreateStdAccessibleObject(control, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void **>(&object)))
+        && object)
+        PrintAccessible(id, "platform", *Accessible(object));
+}
+
+struct Printing {
+    HWND window;
+    bool accessibility;
+};
+
 BOOL CALLBACK PrintControl(HWND control, LPARAM lParam)
 {
-    const auto window = reinterpret_cast<HWND>(lParam);
+    const auto &printing = *reinterpret_cast<const Printing *>(lParam);
+    const HWND window = printing.window;
     wchar_t className[64] = {};
     GetClassNameW(control, className, 64);
     char name[64] = {};
@@ -118,14 +213,27 @@ BOOL CALLBACK PrintControl(HWND control, LPARAM lParam)
                 place.bottom - place.top, long(length), text.c_str());
     if (std::wstring(className) == L"ScrollBar")
         PrintScrollBar(control, id);
+    if (printing.accessibility)
+        PrintAccessibleControl(control, id);
     return TRUE;
 }
 
-void PrintMixer()
+// The events heard from the window's controls since the last answer, as printed.
+std::vector<std::string> heard;
+
+void CALLBACK Hear(HWINEVENTHOOK, DWORD event, HWND control, LONG object, LONG child, DWORD, DWORD)
 {
-    Search search;
-    EnumWindows(FindMixer, reinterpret_cast<LPARAM>(&search));
-    const HWND window = search.found;
+    const HWND window = FindMixerWindow();
+    if (!control || !window || GetParent(control) != window)
+        return;
+    char line[96];
+    std::snprintf(line, sizeof line, "event %lu %d %ld %ld\n", event, GetDlgCtrlID(control), object, child);
+    heard.emplace_back(line);
+}
+
+void PrintMixer(bool accessibility)
+{
+    const HWND window = FindMixerWindow();
     if (!window) {
         std::printf("none\n");
         return;
@@ -143,13 +251,29 @@ void PrintMixer()
     std::printf("window %ld %ld %ld %ld %08lx %08lx %d %d\n", client.left, client.top, client.right - client.left,
                 client.bottom - client.top, GetWindowLongW(window, GWL_STYLE), GetWindowLongW(window, GWL_EXSTYLE),
                 owner ? int(IsWindowVisible(owner)) : -1, icons);
-    EnumChildWindows(window, PrintControl, reinterpret_cast<LPARAM>(window));
+    const Printing printing{window, accessibility};
+    EnumChildWindows(window, PrintControl, reinterpret_cast<LPARAM>(&printing));
     GUITHREADINFO thread{};
     thread.cbSize = sizeof thread;
     const bool known = GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread);
     std::printf("focus %d %d\n", known && thread.hwndFocus ? GetDlgCtrlID(thread.hwndFocus) : 0,
                 int(GetForegroundWindow() == window));
     std::printf("clipboard %d\n", int(IsClipboardFormatAvailable(CF_UNICODETEXT)));
+    for (const std::string &event : heard)
+        std::fputs(event.c_str(), stdout);
+    heard.clear();
+}
+
+// Posts each line of standard input to the answering thread as a request, whether it asks
+// for accessibility in wParam; at its end, the end.
+DWORD WINAPI ReadRequests(void *answering)
+{
+    const DWORD thread = *static_cast<DWORD *>(answering);
+    char request[64];
+    while (std::fgets(request, sizeof request, stdin))
+        PostThreadMessageW(thread, kRequest, std::string_view(request) == "accessible\n", 0);
+    PostThreadMessageW(thread, WM_QUIT, 0, 0);
+    return 0;
 }
 
 } // namespace
@@ -166,11 +290,28 @@ int main()
     }
     std::printf("end\n");
     std::fflush(stdout);
-    char request[64];
-    while (std::fgets(request, sizeof request, stdin)) {
-        PrintMixer();
-        std::printf("end\n");
-        std::fflush(stdout);
+
+    // The program's objects answer through COM; the events come as messages to this thread,
+    // which waits for them and for the requests in one message loop. It has its queue before
+    // the first request is posted to it.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_VALUECHANGE, nullptr, Hear, 0, 0,
+                                               WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+    DWORD answering = GetCurrentThreadId();
+    const HANDLE reader = CreateThread(nullptr, 0, ReadRequests, &answering, 0, nullptr);
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (message.hwnd == nullptr && message.message == kRequest) {
+            PrintMixer(message.wParam != 0);
+            std::printf("end\n");
+            std::fflush(stdout);
+        }
+        DispatchMessageW(&message);
     }
+    WaitForSingleObject(reader, INFINITE);
+    CloseHandle(reader);
+    UnhookWinEvent(hook);
+    CoUninitialize();
     return 0;
 }

@@ -67,7 +67,8 @@ QString NameOf(const ControlDesign &design)
 
 QColor ToQColor(ColorValue color)
 {
-    return QColor(int(color & 0xFF), int(color >> 8 & 0xFF), int(color >> 16 & 0xFF));
+    const ColorChannels channels = ChannelsOf(color);
+    return QColor(channels.red, channels.green, channels.blue);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 namespace e2e {
 
@@ -18,18 +19,36 @@ namespace {
 // Between two clicks that activate the window, while one is not taken.
 constexpr int kClickAgainMs = 1000;
 
-// The program gives each control the ID 100 + its place in the design's creation order.
 int ControlId(std::string_view name)
 {
-    return 100 + int(std::distance(std::begin(kMixerDesign.controls), &DesignOf(name)));
+    return ControlIdAt(std::size_t(std::distance(std::begin(kMixerDesign.controls), &DesignOf(name))));
 }
 
 const ControlDesign *DesignWithId(int id)
 {
-    const int index = id - 100;
-    if (index < 0 || index >= int(kMixerDesign.controls.size()))
-        return nullptr;
-    return &kMixerDesign.controls[std::size_t(index)];
+    const std::optional<std::size_t> index = ControlIndexWithId(id);
+    return index ? &kMixerDesign.controls[*index] : nullptr;
+}
+
+// "accessible <id> <program|platform> <role> <state>", then the texts, each after a tab.
+void ReadAccessible(const QByteArray &line, QList<Win32Control> &controls)
+{
+    const QList<QByteArray> parts = line.split('\t');
+    const QList<QByteArray> fields = parts[0].split(' ');
+    const int id = fields[1].toInt();
+    const auto control = std::find_if(controls.begin(), controls.end(),
+                                      [id](const Win32Control &candidate) { return candidate.id == id; });
+    if (control == controls.end() || parts.size() != 6)
+        return;
+    Win32Accessible &read = fields[2] == "program" ? control->accessible : control->platform;
+    read.read = true;
+    read.role = fields[3].toInt();
+    read.state = fields[4].toUInt(nullptr, 16);
+    read.name = QString::fromUtf8(parts[1]);
+    read.value = QString::fromUtf8(parts[2]);
+    read.description = QString::fromUtf8(parts[3]);
+    read.keyboardShortcut = QString::fromUtf8(parts[4]);
+    read.defaultAction = QString::fromUtf8(parts[5]);
 }
 
 } // namespace
@@ -85,11 +104,11 @@ bool Win32Mixer::open()
 }
 
 // The first answer, unasked, is the system colours; each later one answers a line sent.
-bool Win32Mixer::ask(QList<QByteArray> &lines)
+bool Win32Mixer::ask(QList<QByteArray> &lines, Read reading)
 {
     QProcess &probe = probe_->process();
     if (!systemColors_.isEmpty())
-        probe.write("state\n");
+        probe.write(reading == Read::WithAccessibility ? "accessible\n" : "state\n");
     QByteArray answer;
     const bool answered = QTest::qWaitFor(
         [&] {
@@ -105,10 +124,10 @@ bool Win32Mixer::ask(QList<QByteArray> &lines)
     return true;
 }
 
-std::optional<Win32Window> Win32Mixer::window()
+std::optional<Win32Window> Win32Mixer::window(Read reading)
 {
     QList<QByteArray> lines;
-    if (!probe_ || !ask(lines))
+    if (!probe_ || !ask(lines, reading))
         return std::nullopt;
     Win32Window window;
     bool found = false;
@@ -141,6 +160,10 @@ std::optional<Win32Window> Win32Mixer::window()
             bar.arrowWidth = number(6);
             bar.thumbLeft = bar.place.left() + number(7);
             bar.thumbRight = bar.place.left() + number(8);
+        } else if (fields[0] == "accessible" && fields.size() >= 5) {
+            ReadAccessible(line, window.controls);
+        } else if (fields[0] == "event" && fields.size() == 5) {
+            window.events.append({fields[1].toUInt(), number(2), number(3), number(4)});
         } else if (fields[0] == "focus" && fields.size() == 3) {
             window.focus = number(1);
             window.foreground = number(2) == 1;
@@ -148,15 +171,16 @@ std::optional<Win32Window> Win32Mixer::window()
             window.clipboardHasText = number(1) == 1;
         }
     }
+    events_ += window.events;
     if (!found)
         return std::nullopt;
     return window;
 }
 
-Win32Control Win32Mixer::control(std::string_view name)
+Win32Control Win32Mixer::control(std::string_view name, Read reading)
 {
     const int id = ControlId(name);
-    const std::optional<Win32Window> now = window();
+    const std::optional<Win32Window> now = window(reading);
     if (!now)
         return {};
     const auto found = std::find_if(now->controls.cbegin(), now->controls.cend(),
@@ -274,6 +298,27 @@ bool Win32Mixer::swatchShows(QColor color, int fromColumn)
         },
         kPatienceMs);
     return shown || fail(QStringLiteral("the swatch shows %1, not %2").arg(mismatch, color.name()));
+}
+
+bool Win32Mixer::waitForEvent(std::string_view name, quint32 event)
+{
+    const int id = ControlId(name);
+    const auto heard = [&] {
+        return std::any_of(events_.cbegin(), events_.cend(), [&](const Win32Event &e) {
+            return e.event == event && e.id == id && e.object == win32::OBJID_CLIENT && e.child == win32::CHILDID_SELF;
+        });
+    };
+    const bool arrived = QTest::qWaitFor(
+        [&] {
+            if (!heard())
+                window();
+            return heard();
+        },
+        kPatienceMs);
+    return arrived
+           || fail(QStringLiteral("no event %1 from %2 after %3 other events")
+                       .arg(QString::number(event, 16), QString::fromLatin1(name.data(), qsizetype(name.size())))
+                       .arg(events_.size()));
 }
 
 } // namespace e2e

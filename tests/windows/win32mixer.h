@@ -30,7 +30,31 @@ inline constexpr quint32 WS_MAXIMIZEBOX = 0x00010000;
 inline constexpr quint32 WS_EX_TOOLWINDOW = 0x00000080;
 inline constexpr quint32 WS_EX_APPWINDOW = 0x00040000;
 inline constexpr int COLOR_WINDOWTEXT = 8;
+inline constexpr int ROLE_SYSTEM_TEXT = 42;
+inline constexpr quint32 EVENT_OBJECT_DESCRIPTIONCHANGE = 0x800D;
+inline constexpr int OBJID_CLIENT = -4;
+inline constexpr int CHILDID_SELF = 0;
 } // namespace win32
+
+// What Active Accessibility tells of a control's client object; empty texts where it tells none.
+struct Win32Accessible {
+    bool read = false; // whether the probe got the object at all
+    int role = 0;
+    quint32 state = 0;
+    QString name;
+    QString value;
+    QString description;
+    QString keyboardShortcut;
+    QString defaultAction;
+};
+
+// An event a screen reader hears from a control (NotifyWinEvent).
+struct Win32Event {
+    quint32 event = 0;
+    int id = 0; // the control's ID
+    int object = 0;
+    int child = 0;
+};
 
 // One control of the Windows program's window as the probe reads it from outside.
 struct Win32Control {
@@ -46,6 +70,10 @@ struct Win32Control {
     int arrowWidth = 0;
     int thumbLeft = 0; // on the X screen
     int thumbRight = 0;
+    // The control's client object as a screen reader gets it from the program, and the
+    // platform's standard object for the same control, made beside it.
+    Win32Accessible accessible;
+    Win32Accessible platform;
 };
 
 // The probe tells places in the window; the tests add them to where the X server has it.
@@ -60,6 +88,7 @@ struct Win32Window {
     bool foreground = false;
     // Wine takes what another program offers on the X clipboard a moment after it is offered.
     bool clipboardHasText = false;
+    QList<Win32Event> events; // heard since the window was last read
 };
 
 // The Windows program under Wine in a session of its own, seen as a person and an
@@ -77,10 +106,13 @@ public:
     Session &session() { return session_; }
     int dpi() const { return session_.options().dpi; }
 
+    // Whether the probe reads the controls' objects through Active Accessibility too, which
+    // takes it a few calls to the program for each control.
+    enum class Read { Controls, WithAccessibility };
     // The window as it is now; nullopt once the program has no window.
-    std::optional<Win32Window> window();
+    std::optional<Win32Window> window(Read reading = Read::Controls);
     // A control as it is now, by its design name; one with id 0 when it is not there.
-    Win32Control control(std::string_view name);
+    Win32Control control(std::string_view name, Read reading = Read::Controls);
     // The design name of the control with the focus now; empty for none.
     QString focused();
     [[nodiscard]] bool waitForFocus(std::string_view name);
@@ -109,13 +141,20 @@ public:
     // Waits until every pixel inside the swatch's border, from the column on, has the colour.
     [[nodiscard]] bool swatchShows(QColor color, int fromColumn = 0);
 
+    // Forgets the events heard so far from the window's controls.
+    void forgetEvents() { events_.clear(); }
+    // Waits until the event has been heard from the control's client object since the last
+    // forgetEvents(), reading the window meanwhile.
+    [[nodiscard]] bool waitForEvent(std::string_view name, quint32 event);
+
 private:
     bool fail(const QString &reason);
-    bool ask(QList<QByteArray> &lines);
+    bool ask(QList<QByteArray> &lines, Read reading = Read::Controls);
 
     Session session_;
     std::unique_ptr<Service> probe_;
     QMap<int, QColor> systemColors_;
+    QList<Win32Event> events_; // heard since forgetEvents()
     QString failure_;
 };
 

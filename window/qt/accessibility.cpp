@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "accessibility.h"
 
+#include "color.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
@@ -188,5 +190,5 @@ void DescribeBackground(QLineEdit &box)
 
 QString ColorDescription(const QColor &color)
 {
-    return QStringLiteral("red %1, green %2, blue %3").arg(color.red()).arg(color.green()).arg(color.blue());
+    return QString::fromStdString(ColorDescription(color.red(), color.green(), color.blue()));
 }

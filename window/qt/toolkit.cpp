@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 
 #ifdef COLOR_CONFIGURE_X11
 #include <QGuiApplication>
@@ -57,11 +56,6 @@ xcb_connection_t *XConnection()
 
 } // namespace
 
-int TwipsToPixels(int twips, qreal dpi)
-{
-    return static_cast<int>(std::lround(twips * dpi / 1440.0));
-}
-
 QRect TwipsToPixels(const TwipRect &twips, const QPaintDevice &device)
 {
     const qreal dpiX = device.logicalDpiX();
@@ -72,8 +66,10 @@ QRect TwipsToPixels(const TwipRect &twips, const QPaintDevice &device)
 
 QColor ToQColor(ColorValue color)
 {
-    if (!IsSystemColor(color))
-        return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+    if (!IsSystemColor(color)) {
+        const ColorChannels channels = ChannelsOf(color);
+        return QColor(channels.red, channels.green, channels.blue);
+    }
     const int index = SystemColorIndex(color);
     const auto *found = std::find_if(std::begin(kSystemColors), std::end(kSystemColors),
                                      [index](const SystemColor &system) { return system.index == index; });

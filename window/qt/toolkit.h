@@ -25,9 +25,7 @@ class QWidget;
 // How the design's units map onto Qt: twips onto pixels, ColorValues onto the platform's
 // palette, the design's font onto the faces this machine has.
 
-// Twips to pixels at the device's logical dpi: at 96 dpi 15 twips make one pixel, and at any
-// other scale the whole design scales with it.
-int TwipsToPixels(int twips, qreal dpi);
+// The design's place in pixels at the device's logical dpi.
 QRect TwipsToPixels(const TwipRect &twips, const QPaintDevice &device);
 
 // A plain colour as it is; a system colour through the running platform's palette. An index

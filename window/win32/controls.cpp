@@ -47,6 +47,7 @@ Control::Control(const ControlDesign &design, HWND form, int id, int dpi)
     , font_(CreateDesignFont(design.font.value_or(kDialogFont), dpi))
     , foreground_(design.foreground)
     , background_(design.background)
+    , accessible_(std::make_shared<AccessibleText>(AccessibleText{.name = Widen(design.accessibleName)}))
 {
     if (background_)
         brush_.emplace(*background_);
@@ -86,10 +87,20 @@ void Control::SetBackColor(ColorValue color)
     InvalidateRect(handle_, nullptr, TRUE);
 }
 
+void Control::Describe(std::function<std::wstring()> description)
+{
+    accessible_->description = std::move(description);
+}
+
 LRESULT CALLBACK Control::Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR control)
 {
     if (message == WM_GETDLGCODE)
         return reinterpret_cast<const Control *>(control)->DialogCode(DefSubclassProc(window, message, wParam, lParam));
+    if (message == WM_GETOBJECT) {
+        if (const auto object =
+                AccessibleObject(window, wParam, lParam, reinterpret_cast<const Control *>(control)->accessible_))
+            return *object;
+    }
     if (message == WM_NCDESTROY)
         RemoveWindowSubclass(window, &Control::Subclass, 0);
     return DefSubclassProc(window, message, wParam, lParam);
@@ -100,6 +111,14 @@ TextBox::TextBox(const ControlDesign &design, HWND form, int id, int dpi)
 {
     // No length limit: 0 asks for the largest the control can hold.
     SendMessageW(handle(), EM_SETLIMITTEXT, 0, 0);
+    // The colour as it shows now: system colour 8 until the first mix.
+    Describe([this] { return ColorDescription(ToColorRef(*BackColor())); });
+}
+
+void TextBox::SetBackColor(ColorValue color)
+{
+    Control::SetBackColor(color);
+    NotifyDescriptionChange(handle());
 }
 
 void PushButton::Notify(int code)

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "accessibility.h"
 #include "color.h"
 #include "design.h"
 #include "toolkit.h"
@@ -35,6 +36,9 @@ public:
 
 protected:
     void SetBackColor(ColorValue color);
+    std::optional<ColorValue> BackColor() const { return background_; }
+    // Has a screen reader hear the description too, asked each time it asks.
+    void Describe(std::function<std::wstring()> description);
 
 private:
     static LRESULT CALLBACK Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
@@ -45,13 +49,16 @@ private:
     std::optional<ColorValue> foreground_;
     std::optional<ColorValue> background_;
     std::optional<ColorBrush> brush_;
+    // The design's accessible name, and the description the control gives.
+    std::shared_ptr<AccessibleText> accessible_;
 };
 
+// Describes the colour it shows to a screen reader, and tells it of each change.
 class TextBox : public Control
 {
 public:
     TextBox(const ControlDesign &design, HWND form, int id, int dpi);
-    using Control::SetBackColor;
+    void SetBackColor(ColorValue color);
 };
 
 class Label : public Control

@@ -6,6 +6,7 @@
 #include "design.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -71,7 +72,7 @@ void frmMain::Build()
 
     std::vector<std::pair<int, HWND>> tabOrder;
     for (const ControlDesign &design : kMixerDesign.controls) {
-        const int id = kFirstControlId + static_cast<int>(controls_.size());
+        const int id = ControlIdAt(controls_.size());
         const Control &made = *controls_.emplace_back(CreateControl(design, handle(), id, dpi));
         if (GetWindowLongW(made.handle(), GWL_STYLE) & WS_TABSTOP)
             tabOrder.emplace_back(design.tabIndex, made.handle());
@@ -127,10 +128,10 @@ void frmMain::Show()
 
 Control *frmMain::controlOf(HWND child) const
 {
-    const int index = GetDlgCtrlID(child) - kFirstControlId;
-    if (!child || GetParent(child) != handle() || index < 0 || index >= static_cast<int>(controls_.size()))
+    const std::optional<std::size_t> index = ControlIndexWithId(GetDlgCtrlID(child));
+    if (!child || GetParent(child) != handle() || !index || *index >= controls_.size())
         return nullptr;
-    return controls_[static_cast<std::size_t>(index)].get();
+    return controls_[*index].get();
 }
 
 void frmMain::FocusNext(bool previous)

@@ -13,12 +13,9 @@
 
 // The mixer window. It is built from its design; every bar's notification ends in DoColor,
 // which shows the mixed colour in the swatch and each channel's value in its caption.
-// Each control's id is kFirstControlId plus its place in the design.
 class frmMain : public Form
 {
 public:
-    static constexpr int kFirstControlId = 100;
-
     // Makes the window and its controls, hidden; fails with std::system_error.
     frmMain();
     ~frmMain() override;

@@ -9,11 +9,6 @@
 #include <cstdlib>
 #include <system_error>
 
-int TwipsToPixels(int twips, int dpi)
-{
-    return static_cast<int>(std::lround(twips * dpi / 1440.0));
-}
-
 RECT TwipsToPixels(const TwipRect &twips, int dpi)
 {
     const int left = TwipsToPixels(twips.left, dpi);
@@ -25,7 +20,8 @@ COLORREF ToColorRef(ColorValue color)
 {
     if (IsSystemColor(color))
         return GetSysColor(SystemColorIndex(color));
-    return static_cast<COLORREF>(color & 0x00FFFFFFu);
+    const ColorChannels channels = ChannelsOf(color);
+    return RGB(channels.red, channels.green, channels.blue);
 }
 
 std::wstring Widen(std::string_view text)

@@ -16,11 +16,10 @@
 // How the design's units map onto the platform: twips onto pixels at the display's dots per
 // inch, ColorValues onto COLORREFs and the system colours, the design's font onto a GDI font.
 
-// At 96 dpi 15 twips make one pixel; at any other scale the whole design scales with it.
-int TwipsToPixels(int twips, int dpi);
+// The design's place in pixels at the display's dots per inch.
 RECT TwipsToPixels(const TwipRect &twips, int dpi);
 
-// A plain colour as it is (both put red in the low byte); a system colour by its index.
+// A plain colour by its channels; a system colour by its index.
 COLORREF ToColorRef(ColorValue color);
 
 // The design's texts are UTF-8; the platform's wide functions take UTF-16.
