@@ -59,7 +59,8 @@ void End(Session &session, QPoint exitButton, Ending ending)
     case Ending::SystemMenu: {
         const int before = TopWindows(session);
         session.tapKey(XK_space, {XK_Alt_L});
-        QVERIFY2(QTest::qWaitFor([&] { return TopWindows(session) > before; }, kPatienceMs), "no menu came up");
+        // A menu comes up over the windows there.
+        QTRY_COMPARE_GT_WITH_TIMEOUT(TopWindows(session), before, kPatienceMs);
         session.tapKey(XK_c);
         break;
     }
