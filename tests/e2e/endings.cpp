@@ -61,6 +61,8 @@ void End(Session &session, QPoint exitButton, Ending ending)
         session.tapKey(XK_space, {XK_Alt_L});
         // A menu comes up over the windows there.
         QTRY_COMPARE_GT_WITH_TIMEOUT(TopWindows(session), before, kPatienceMs);
+        // C goes to the menu once it holds the keyboard.
+        QVERIFY2(session.waitForKeyboardTaken(), qPrintable(session.failure()));
         session.tapKey(XK_c);
         break;
     }

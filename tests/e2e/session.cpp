@@ -465,14 +465,22 @@ bool Session::findProgramWindow()
             return false;
         // Wine activates its window on its own terms; a click on it does it (Win32Mixer::open).
         if (options_.wine) {
-            window_ = window;
+            watch(window);
             return true;
         }
         if (!hasKeyboard(window))
             return false;
     }
-    window_ = window;
+    watch(window);
     return true;
+}
+
+void Session::watch(xcb_window_t window)
+{
+    window_ = window;
+    const quint32 focusChanges = XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(connection_, window_, XCB_CW_EVENT_MASK, &focusChanges);
+    xcb_flush(connection_);
 }
 
 bool Session::hasKeyboard(xcb_window_t window) const
@@ -702,32 +710,61 @@ bool Session::waitForInputHandled(int timeoutMs)
         xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &listen);
     }
     const quint32 ping = ++pings_;
-    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
-    const xcb_atom_t netWmPing = atom("_NET_WM_PING");
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = window_;
-    event.type = protocols;
-    event.data.data32[0] = netWmPing;
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("_NET_WM_PING");
     event.data.data32[1] = ping; // where the time would be: it comes back as it went
     event.data.data32[2] = window_;
     xcb_send_event(connection_, 0, window_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
     xcb_flush(connection_);
-    bool answered = false;
     const bool inTime = QTest::qWaitFor(
         [&] {
-            while (auto *received = xcb_poll_for_event(connection_)) {
-                const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(received);
-                answered = answered
-                           || ((received->response_type & 0x7f) == XCB_CLIENT_MESSAGE && message->type == protocols
-                               && message->data.data32[0] == netWmPing && message->data.data32[1] == ping);
-                std::free(received);
-            }
-            return answered;
+            readEvents();
+            return pingsAnswered_ >= ping;
         },
         timeoutMs);
     return inTime || fail(QStringLiteral("the program did not answer a ping within %1 ms").arg(timeoutMs));
+}
+
+bool Session::waitForKeyboardTaken()
+{
+    return QTest::qWaitFor(
+               [this] {
+                   readEvents();
+                   return keyboardTaken_;
+               },
+               kPatienceMs)
+           || fail(QStringLiteral("the program's window keeps the keyboard"));
+}
+
+void Session::readEvents()
+{
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t netWmPing = atom("_NET_WM_PING");
+    while (auto *received = xcb_poll_for_event(connection_)) {
+        switch (received->response_type & 0x7f) {
+        case XCB_CLIENT_MESSAGE: {
+            const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(received);
+            if (message->type == protocols && message->data.data32[0] == netWmPing)
+                pingsAnswered_ = std::max(pingsAnswered_, message->data.data32[1]);
+            break;
+        }
+        // A grab of the keyboard takes the focus from the window for as long as it lasts.
+        case XCB_FOCUS_OUT:
+        case XCB_FOCUS_IN: {
+            const auto *focus = reinterpret_cast<const xcb_focus_in_event_t *>(received);
+            if (focus->event == window_ && focus->mode == XCB_NOTIFY_MODE_GRAB)
+                keyboardTaken_ = (received->response_type & 0x7f) == XCB_FOCUS_OUT;
+            else if (focus->event == window_ && focus->mode == XCB_NOTIFY_MODE_UNGRAB)
+                keyboardTaken_ = false;
+            break;
+        }
+        }
+        std::free(received);
+    }
 }
 
 xcb_window_t Session::clipboardOwner() const

@@ -148,6 +148,9 @@ public:
     // Waits until the program has handled all the input sent to it so far: it answers a ping as
     // a window manager sends it (_NET_WM_PING) in turn with the events before it.
     [[nodiscard]] bool waitForInputHandled(int timeoutMs = kPatienceMs);
+    // Waits until another client, a window manager's menu say, has taken the keyboard from the
+    // program's window, as the server tells the window, so that the next key goes there.
+    [[nodiscard]] bool waitForKeyboardTaken();
     // Puts the text on the clipboard, as another program does on a copy; it stays there until
     // other text is put there or the session ends.
     [[nodiscard]] bool offerClipboard(const QByteArray &text);
@@ -168,6 +171,9 @@ private:
     xcb_keycode_t keycode(quint32 keysym) const;
     void fakeInput(uint8_t type, uint8_t detail, QPoint at = {});
     bool findProgramWindow();
+    void watch(xcb_window_t window);
+    // Takes in the events that have come: answers to pings, the keyboard taken and given back.
+    void readEvents();
     xcb_window_t clipboardOwner() const;
 
     SessionOptions options_;
@@ -187,6 +193,8 @@ private:
     std::unique_ptr<Service> program_;
     std::unique_ptr<Service> clipboard_; // xclip, owning the CLIPBOARD selection
     quint32 pings_ = 0;
+    quint32 pingsAnswered_ = 0;
+    bool keyboardTaken_ = false;
 };
 
 } // namespace e2e

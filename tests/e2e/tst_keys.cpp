@@ -304,6 +304,8 @@ void tst_Keys::pressAndCheck()
     }
     if (after == After::WindowMenu) {
         QTRY_COMPARE_WITH_TIMEOUT(menusOpened(), 1, e2e::kPatienceMs);
+        // Escape goes to the menu once it holds the keyboard.
+        QVERIFY2(session.waitForKeyboardTaken(), qPrintable(session.failure()));
         session.tapKey(XK_Escape);
         QTRY_COMPARE_WITH_TIMEOUT(menusOpened(), 0, e2e::kPatienceMs);
     }
