@@ -106,6 +106,11 @@ QString ScreenReader::text(const Accessible &object) const
         .toString();
 }
 
+int ScreenReader::characterCount(const Accessible &object) const
+{
+    return get(object, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("CharacterCount")).toInt();
+}
+
 bool ScreenReader::isFocused(const Accessible &object) const
 {
     const QVariant reply = FirstArgument(Call(bus_, object, kAccessibleInterface, QStringLiteral("GetState")));

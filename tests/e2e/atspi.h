@@ -33,6 +33,8 @@ public:
     QString roleName(const Accessible &object) const;
     double value(const Accessible &object) const;
     QString text(const Accessible &object) const;
+    // How long the text is, asked without reading it.
+    int characterCount(const Accessible &object) const;
     bool isFocused(const Accessible &object) const;
     // The focused object under the given one, or null.
     Accessible focused(const Accessible &under) const;

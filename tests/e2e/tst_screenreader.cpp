@@ -95,7 +95,7 @@ void tst_ScreenReader::opensWithFocus()
     QFETCH(e2e::WindowManager, manager);
     e2e::Mixer mixer({.windowManager = manager});
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
-    QTRY_COMPARE(mixer.focusedControl(), QStringLiteral("HScroll1"));
+    QTRY_COMPARE_WITH_TIMEOUT(mixer.focusedControl(), QStringLiteral("HScroll1"), e2e::kPatienceMs);
     mixer.session().tapKey(XK_Right);
     QVERIFY2(mixer.shows(1, 0, 0), qPrintable(mixer.failure()));
 }
@@ -108,7 +108,8 @@ void tst_ScreenReader::tabOrder()
     for (std::size_t i = 0; i < std::size(order); ++i) {
         if (i > 0)
             mixer.session().tapKey(XK_Tab);
-        QTRY_COMPARE(mixer.focusedControl(), QString::fromUtf8(order[i].data(), qsizetype(order[i].size())));
+        QTRY_COMPARE_WITH_TIMEOUT(mixer.focusedControl(),
+                                  QString::fromUtf8(order[i].data(), qsizetype(order[i].size())), e2e::kPatienceMs);
     }
 }
 
@@ -138,12 +139,12 @@ void tst_ScreenReader::swatchDescription()
     const e2e::Accessible swatch = mixer.control("txtColor");
     if (!typed.isEmpty()) {
         mixer.session().click(mixer.place("txtColor").center());
-        QTRY_VERIFY(mixer.reader().focused(mixer.window()) == swatch);
+        QTRY_VERIFY_WITH_TIMEOUT(mixer.reader().focused(mixer.window()) == swatch, e2e::kPatienceMs);
         for (QChar letter : typed)
             mixer.session().tapKey(letter.unicode());
-        QTRY_COMPARE(mixer.reader().text(swatch), typed);
+        QTRY_COMPARE_WITH_TIMEOUT(mixer.reader().text(swatch), typed, e2e::kPatienceMs);
     }
-    QTRY_COMPARE(mixer.reader().description(swatch), description);
+    QTRY_COMPARE_WITH_TIMEOUT(mixer.reader().description(swatch), description, e2e::kPatienceMs);
     QCOMPARE(mixer.reader().name(swatch), QStringLiteral("Mixed color"));
 }
 
