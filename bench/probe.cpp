@@ -34,6 +34,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -61,6 +62,7 @@ constexpr Rect kSwatchCentre{260, 96, 1, 1};
 // Once the swatch is full of text: a patch above the line, and a strip through it.
 constexpr Rect kAboveText{252, 83, 4, 3};
 constexpr Rect kThroughText{120, 94, 150, 2};
+constexpr Rect kExitButton{424, 80, 81, 33};
 constexpr const char *kTitle = "Color Configure";
 
 constexpr std::uint32_t kKeyRight = 0xff53;
@@ -206,6 +208,13 @@ public:
     // A round trip: the server has handled every request sent before it.
     void Sync() { Owned(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); }
 
+    // Where the pointer is on the screen.
+    std::pair<int, int> Pointer()
+    {
+        const auto reply = Owned(xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr));
+        return reply ? std::pair<int, int>(reply->root_x, reply->root_y) : std::pair<int, int>(0, 0);
+    }
+
     void Motion(int x, int y)
     {
         xcb_test_fake_input(connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(x), int16_t(y), 0);
@@ -299,6 +308,8 @@ public:
     }
     ~Program()
     {
+        if (ended)
+            return;
         kill(pid, SIGTERM);
         for (int i = 0; i < 200; ++i) {
             if (waitpid(pid, nullptr, WNOHANG) != 0) // ended now, or reaped already
@@ -312,6 +323,13 @@ public:
     Program &operator=(const Program &) = delete;
 
     Clock::time_point Started() const { return started; }
+
+    // Whether it has ended by itself; then it is reaped.
+    bool Ended()
+    {
+        ended = ended || waitpid(pid, nullptr, WNOHANG) == pid;
+        return ended;
+    }
 
     void FailIfEnded() const
     {
@@ -347,6 +365,7 @@ public:
 private:
     pid_t pid;
     Clock::time_point started;
+    bool ended = false;
 };
 
 // Polls fn every `pause` until it answers, at most `bound`; fails with `what` after that.
@@ -415,7 +434,7 @@ struct Peer {
     std::string name;
     std::string file; // for its picture
     std::string command;
-    bool hasSwatch;  // the floor has no code, so its swatch never changes
+    bool hasSwatch;  // the floor has no code: its swatch never changes and its Exit ends nothing
     bool takesPaste; // measured with the mebibyte in its swatch
     Image reference; // what its window shows once started and left alone
     Rect client;     // where that window was
@@ -443,6 +462,7 @@ struct Session {
     double idlePastedMs = 0; // the same with kPasteBytes pasted into it
     double pastedMedianMs = 0;
     double pastedP99Ms = 0;
+    double endMs = 0; // from a click on Exit until the process is reaped and its window gone
 };
 
 double Quantile(std::vector<double> values, double q)
@@ -626,6 +646,25 @@ void Paste(Display &display, xcb_window_t window, const Program &program, Sessio
     session.pastedP99Ms = Quantile(times, 0.99);
 }
 
+// A click on Exit, timed until the program has ended and its window is gone. The pointer goes
+// back where it was, off the place of a button that the next window would show lit.
+double EndAfterExit(Display &display, xcb_window_t window, Program &program)
+{
+    const Rect client = display.Client(window);
+    const auto [x, y] = display.Pointer();
+    const auto clicked = Clock::now();
+    Click(display, client, kExitButton.x + kExitButton.width / 2, kExitButton.y + kExitButton.height / 2);
+    Await("the program to end", 20s, kPatchPause, [&]() -> std::optional<bool> {
+        if (program.Ended())
+            return true;
+        return std::nullopt;
+    });
+    AwaitNoWindow(display);
+    const double ms = Ms(Clock::now() - clicked);
+    display.Motion(x, y);
+    return ms;
+}
+
 Session Run(Display &display, const Peer &peer, bool full, bool paste)
 {
     Session session;
@@ -685,6 +724,8 @@ Session Run(Display &display, const Peer &peer, bool full, bool paste)
             || (duringDrag == afterRelease && !duringDrag.empty() && duringDrag.front() != Rgb(0, 0, 0)));
     if (paste && peer.takesPaste)
         Paste(display, window, program, session);
+    if (peer.hasSwatch)
+        session.endMs = EndAfterExit(display, window, program);
     return session;
 }
 
@@ -749,6 +790,7 @@ void PrintTable(const std::vector<Peer> &peers, const std::vector<std::vector<Se
          Runs::Paste, "< 5"},
         {"response p99, 1 MiB in swatch, ms", [](const Session &s) { return s.pastedP99Ms; }, takesPaste, Runs::Paste,
          "< 16.7"},
+        {"end after a click on Exit, ms", [](const Session &s) { return s.endMs; }, withSwatch, Runs::Full, ""},
     };
     PrintRow("figure (median [IQR])", {peers[0].name, peers[1].name, peers[2].name}, "vs floor", "vs Tk", "goal");
     const int counts[] = {starts, full, pastes};

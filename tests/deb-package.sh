@@ -24,9 +24,9 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
-# Polls a condition ten times a second for at most ten seconds.
+# Polls a condition ten times a second for at most thirty seconds: long enough for a loaded machine.
 await() {
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         "$@" && return 0
         sleep 0.1
     done

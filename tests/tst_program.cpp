@@ -1,6 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Color Configure developers
 // SPDX-License-Identifier: MIT
 
+#include "runtoend.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +15,7 @@ class tst_Program : public QObject
 private slots:
     void noDisplay_data();
     void noDisplay();
+    void otherQt();
 };
 
 void tst_Program::noDisplay_data()
@@ -45,19 +48,29 @@ void tst_Program::noDisplay()
         environment.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandDisplay);
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
     }
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(PROGRAM), arguments);
-    QVERIFY(program.waitForStarted());
-    if (!program.waitForFinished(10000)) {
-        program.kill();
-        program.waitForFinished();
-        QFAIL("the program did not end without a display");
-    }
+    const QString ended = RunToEnd(program, QStringLiteral(PROGRAM), arguments, environment);
+    QVERIFY2(ended.isEmpty(), qPrintable(ended));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE_NE(program.exitCode(), 0);
     const QList<QByteArray> lines = program.readAllStandardError().trimmed().split('\n');
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.front().contains("display"), lines.front().constData());
+    QVERIFY(program.readAllStandardOutput().isEmpty());
+}
+
+// Built on the private layout of one Qt, the program refuses any other, before it opens a window.
+void tst_Program::otherQt()
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(OTHER_QT));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QString ended = RunToEnd(program, QStringLiteral(PROGRAM), {}, environment);
+    QVERIFY2(ended.isEmpty(), qPrintable(ended));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(program.readAllStandardError(),
+             QByteArray("color-configure: built for Qt " QT_VERSION_STR ", cannot run with Qt 6.99.0\n"));
     QVERIFY(program.readAllStandardOutput().isEmpty());
 }
 

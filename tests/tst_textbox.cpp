@@ -8,8 +8,11 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 
 // The swatch's text box beside a plain QLineEdit given the same text and the same keys: it looks
 // the same, pixel for pixel, and a click lands on the same character, whether the text fits or
@@ -75,6 +78,9 @@ void tst_TextBox::asQLineEdit_data()
     QTest::newRow("long, selection over the left edge") << text << left60 + shiftLeft40 << true;
     QTest::newRow("long, all selected") << text << Keys{Qt::ControlModifier | Qt::Key_A} << true;
     QTest::newRow("long, right to left") << rightToLeft << Keys{Qt::Key_Home} << true;
+    // The line is centred by the ink of the whole text, not of the part that shows.
+    QTest::newRow("long, accents stacked at the start, caret at the end")
+        << QStringLiteral(u"A\u030A\u0301\u0302 ") + text << Keys{} << true;
 }
 
 void tst_TextBox::asQLineEdit()
@@ -113,6 +119,27 @@ void tst_TextBox::asQLineEdit()
     QCOMPARE(box.cursorPosition(), reference.cursorPosition());
     QCOMPARE(box.hasFocus(), focused);
     QCOMPARE(pictures[1], pictures[0]);
+
+    // What a screen reader is told of the character (with its marks) at the caret, or before it
+    // at the end:
+    // drawn where QLineEdit has its caret, one edge of it on the caret, and found at its middle.
+    if (!text.isEmpty()) {
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+        characters.setPosition(std::min(box.cursorPosition() + 1, int(text.size())));
+        const int at = int(characters.toPreviousBoundary());
+        const QRect character = box.characterRect(at);
+        const int caretX = reference.inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        const int nearestEdge = std::min(std::abs(character.left() - caretX), std::abs(character.right() + 1 - caretX));
+        // The input method's caret rectangle is wider than the caret; its middle is a pixel or
+        // two off the caret's.
+        QVERIFY2(nearestEdge <= 2 && character.width() > 0,
+                 qPrintable(QStringLiteral("character %1 drawn from %2 to %3, the caret at %4")
+                                .arg(at)
+                                .arg(character.left())
+                                .arg(character.right())
+                                .arg(caretX)));
+        QCOMPARE(box.characterAt(character.center()), at);
+    }
 
     for (QLineEdit *edit : boxes)
         QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(150, 16));

@@ -3,8 +3,6 @@
 
 #include "startup.h"
 
-#include "toolkit.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
@@ -12,6 +10,7 @@
 #include <QLibrary>
 #include <QPluginLoader>
 #include <QStringList>
+#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +18,45 @@
 #include <optional>
 #include <vector>
 
+#ifdef COLOR_CONFIGURE_X11
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+#endif
+
 namespace {
+
+#ifdef COLOR_CONFIGURE_X11
+// The connection to the X server, taken once the platform is up. It is asked on the GUI thread
+// only: that is where the application closes it as it quits, so no other thread can know
+// whether it still exists.
+xcb_connection_t *watchedConnection = nullptr;
+#endif
+
+void WatchDisplayConnection()
+{
+#ifdef COLOR_CONFIGURE_X11
+    // The offscreen platform answers to the X11 interface too, without a connection.
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    watchedConnection = x11 ? x11->connection() : nullptr;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { watchedConnection = nullptr; });
+#endif
+}
+
+// Whether the connection to the X server has failed. The X11 platform notices only at its next
+// turn of the event loop, and may first complain about requests that failed with it. Empty where
+// the platform has no connection state to ask (Wayland, offscreen), on any thread but the GUI
+// thread, and once the program quits.
+std::optional<bool> DisplayConnectionBroken()
+{
+#ifdef COLOR_CONFIGURE_X11
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (watchedConnection && application && QThread::currentThread() == application->thread())
+        return xcb_connection_has_error(watchedConnection) != 0;
+#endif
+    return std::nullopt;
+}
 
 QtMessageHandler qtHandler = nullptr;
 
@@ -171,14 +208,15 @@ void StartupMessage(QtMsgType type, const QMessageLogContext &context, const QSt
 
 // When the display server goes away, the platform plugins complain about what failed with it,
 // then warn and exit(), tearing the toolkit down under its own threads, or abort: leave at
-// once instead, in one line.
+// once instead, in one line. Any other fatal message is the program's last line as it is.
 void RunningMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    // Where the platform keeps no state of its connection to ask (Wayland), its last words tell.
+    // Where the connection cannot be asked (Wayland, another thread), the last words tell.
     const std::optional<bool> broken = DisplayConnectionBroken();
-    const bool lost = broken ? *broken : message.contains(QLatin1StringView("connection broke"));
-    if (type == QtFatalMsg || lost)
+    if (broken ? *broken : message.contains(QLatin1StringView("connection broke")))
         Leave(QStringLiteral("lost the connection to the display"));
+    if (type == QtFatalMsg)
+        Leave(message.section(u'\n', 0, 0));
     qtHandler(type, context, message);
 }
 

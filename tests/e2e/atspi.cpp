@@ -134,6 +134,11 @@ QString ScreenReader::text(const Accessible &object) const
         .toString();
 }
 
+int ScreenReader::characterCount(const Accessible &object) const
+{
+    return get(object, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("CharacterCount")).toInt();
+}
+
 bool ScreenReader::isFocused(const Accessible &object) const
 {
     const QVariant reply = FirstArgument(Call(bus_, object, kAccessibleInterface, QStringLiteral("GetState")));
@@ -152,6 +157,33 @@ Accessible ScreenReader::focused(const Accessible &under) const
         if (const Accessible inner = focused(child); !inner.isNull())
             return inner;
     }
+    return {};
+}
+
+QRect ScreenReader::extents(const Accessible &object) const
+{
+    const QVariant reply = FirstArgument(Call(bus_, object, QStringLiteral("org.a11y.atspi.Component"),
+                                              QStringLiteral("GetExtents"), {0u /* ATSPI_COORD_TYPE_SCREEN */}));
+    if (!reply.canConvert<QDBusArgument>())
+        return {};
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    const auto rect = reply.value<QDBusArgument>();
+    rect.beginStructure();
+    rect >> x >> y >> width >> height;
+    rect.endStructure();
+    return {x, y, width, height};
+}
+
+QVariantList ScreenReader::callText(const Accessible &object, const QString &method, const QVariantList &arguments,
+                                    QString *error) const
+{
+    const QDBusMessage reply = Call(bus_, object, QStringLiteral("org.a11y.atspi.Text"), method, arguments);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return reply.arguments();
+    *error = QStringLiteral("%1 answered %2").arg(method, reply.errorMessage());
     return {};
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDBusConnection>
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -33,9 +34,17 @@ public:
     QString roleName(const Accessible &object) const;
     double value(const Accessible &object) const;
     QString text(const Accessible &object) const;
+    // How long the text is, asked without reading it.
+    int characterCount(const Accessible &object) const;
     bool isFocused(const Accessible &object) const;
     // The focused object under the given one, or null.
     Accessible focused(const Accessible &under) const;
+    // Where the object says it is on the screen.
+    QRect extents(const Accessible &object) const;
+    // The reply's values to a call of the object's Text interface (GetTextAtOffset, ...); empty
+    // where the call failed, its error in error.
+    QVariantList callText(const Accessible &object, const QString &method, const QVariantList &arguments,
+                          QString *error) const;
     // The events that the process has registered listeners for with the registry, as the bus
     // names them ("Object:StateChanged:Focused").
     QStringList eventsListenedToBy(qint64 pid) const;

@@ -13,8 +13,6 @@ namespace e2e {
 
 namespace {
 
-constexpr int kMenuTimeoutMs = 5000;
-
 // The windows mapped at the top of the screen: frames, and the menus that come up over them.
 int TopWindows(const Session &session)
 {
@@ -67,16 +65,19 @@ void End(Session &session, QPoint exitButton, Ending ending)
     case Ending::SystemMenu: {
         const int before = TopWindows(session);
         session.tapKey(XK_space, {XK_Alt_L});
-        QVERIFY2(QTest::qWaitFor([&] { return TopWindows(session) > before; }, kMenuTimeoutMs), "no menu came up");
+        // A menu comes up over the windows there.
+        QTRY_COMPARE_GT_WITH_TIMEOUT(TopWindows(session), before, kPatienceMs);
+        // C goes to the menu once it holds the keyboard.
+        QVERIFY2(session.waitForKeyboardTaken(), qPrintable(session.failure()));
         session.tapKey(XK_c);
         break;
     }
     }
 }
 
-void VerifyEnded(Session &session, int timeoutMs)
+void VerifyEnded(Session &session)
 {
-    QVERIFY2(session.waitForProgramEnd(timeoutMs), qPrintable(session.failure()));
+    QVERIFY2(session.waitForProgramEnd(), qPrintable(session.failure()));
     QCOMPARE(session.program().exitStatus(), QProcess::NormalExit);
     QCOMPARE(session.program().exitCode(), 0);
     QCOMPARE(session.program().readAllStandardError(), QByteArray());

@@ -16,7 +16,7 @@ enum class Ending { ExitClicked, AltX, AltF4, CloseRequest, CloseBox, SystemMenu
 
 // Ends the program in the session so; exitButton is where Exit is on the screen.
 void End(Session &session, QPoint exitButton, Ending ending);
-// That the program ended within the time, by itself, with status 0 and saying nothing.
-void VerifyEnded(Session &session, int timeoutMs);
+// That the program ended by itself, with status 0 and saying nothing.
+void VerifyEnded(Session &session);
 
 } // namespace e2e

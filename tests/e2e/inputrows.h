@@ -80,7 +80,7 @@ void VerifyTypingIntoTheSwatch(AnyMixer &mixer)
     QVERIFY2(mixer.waitForFocus("txtColor"), qPrintable(mixer.failure()));
     for (quint32 key : {XK_a, XK_b, XK_c})
         session.tapKey(key);
-    QTRY_COMPARE(mixer.text("txtColor"), QStringLiteral("abc"));
+    QTRY_COMPARE_WITH_TIMEOUT(mixer.text("txtColor"), QStringLiteral("abc"), kPatienceMs);
     const int clearOfText = mixer.place("txtColor").width() / 2;
     QVERIFY2(mixer.reads(7, 0, 0), qPrintable(mixer.failure()));
     QVERIFY2(mixer.swatchShows(QColor(7, 0, 0), clearOfText), qPrintable(mixer.failure()));

@@ -17,12 +17,6 @@
 
 namespace e2e {
 
-namespace {
-
-constexpr int kShowTimeoutMs = 5000;
-
-} // namespace
-
 QList<quint32> KeysTo(const ScrollDesign &scroll, int value)
 {
     const bool fromTop = value > (scroll.min + scroll.max) / 2;
@@ -83,13 +77,12 @@ QString TabTo(Session &session, std::string_view name, const std::function<QStri
         });
     };
     QString focus;
-    if (!QTest::qWaitFor([&] { return isControl(focus = focused()); }, kShowTimeoutMs))
+    if (!QTest::qWaitFor([&] { return isControl(focus = focused()); }, kPatienceMs))
         return QStringLiteral("no control has the focus");
     for (std::size_t tab = 0; focus != target; ++tab) {
         const QString left = focus;
         session.tapKey(XK_Tab);
-        const bool moved =
-            QTest::qWaitFor([&] { return isControl(focus = focused()) && focus != left; }, kShowTimeoutMs);
+        const bool moved = QTest::qWaitFor([&] { return isControl(focus = focused()) && focus != left; }, kPatienceMs);
         if (!moved || tab == kMixerDesign.controls.size())
             return QStringLiteral("Tab does not reach ") + target;
     }
@@ -114,19 +107,26 @@ bool Mixer::open()
         return fail(session_.failure());
     reader_ = ScreenReader(session_.accessibilityBus());
     const auto controlCount = qsizetype(kMixerDesign.controls.size());
+    QString saw;
     const bool seen = QTest::qWaitFor(
-        [this, controlCount] {
+        [&] {
             const Accessible application = reader_.application(session_.program().processId());
             const QList<Accessible> windows =
                 application.isNull() ? QList<Accessible>{} : reader_.children(application);
+            saw = application.isNull() ? QStringLiteral("no application of the program")
+                                       : QStringLiteral("%1 windows").arg(windows.size());
             if (windows.size() != 1)
                 return false;
             window_ = windows.front();
             controls_ = reader_.children(window_);
+            saw = QStringLiteral("%1 controls").arg(controls_.size());
             return controls_.size() == controlCount;
         },
-        kShowTimeoutMs * 2);
-    return seen || fail(QStringLiteral("the screen reader does not see the window's %1 controls").arg(controlCount));
+        kPatienceMs);
+    return seen
+           || fail(QStringLiteral("the screen reader does not see the window's %1 controls: it sees %2")
+                       .arg(controlCount)
+                       .arg(saw));
 }
 
 Accessible Mixer::control(std::string_view name) const
@@ -144,7 +144,7 @@ bool Mixer::waitForFocus(std::string_view name)
 {
     const QString wanted = QString::fromUtf8(name);
     QString seen;
-    const bool reached = QTest::qWaitFor([&] { return (seen = focusedControl()) == wanted; }, kShowTimeoutMs);
+    const bool reached = QTest::qWaitFor([&] { return (seen = focusedControl()) == wanted; }, kPatienceMs);
     return reached || fail(QStringLiteral("the focus is on %1, not on %2").arg(seen, wanted));
 }
 
@@ -187,7 +187,7 @@ QString Mixer::swatchMismatch(QColor color, int fromColumn, int rows) const
         interior.copy(fromColumn, 0, interior.width() - fromColumn, rows > 0 ? rows : interior.height()), color);
 }
 
-bool Mixer::waitForSwatch(QColor color, int fromColumn, int rows, int timeoutMs)
+bool Mixer::waitForSwatch(QColor color, int fromColumn, int rows)
 {
     QString mismatch;
     const bool shown = QTest::qWaitFor(
@@ -195,7 +195,7 @@ bool Mixer::waitForSwatch(QColor color, int fromColumn, int rows, int timeoutMs)
             mismatch = swatchMismatch(color, fromColumn, rows);
             return mismatch.isEmpty();
         },
-        timeoutMs);
+        kPatienceMs);
     return shown || fail(QStringLiteral("the swatch shows %1, not %2").arg(mismatch, color.name()));
 }
 
@@ -205,14 +205,14 @@ bool Mixer::swatchBackgroundIs(QColor color) const
     return swatchMismatch(color, 0, 1).isEmpty();
 }
 
-bool Mixer::swatchBackgroundShows(QColor color, int timeoutMs)
+bool Mixer::swatchBackgroundShows(QColor color)
 {
-    return waitForSwatch(color, 0, 1, timeoutMs);
+    return waitForSwatch(color, 0, 1);
 }
 
 bool Mixer::swatchShows(QColor color, int fromColumn)
 {
-    return waitForSwatch(color, fromColumn, 0, kShowTimeoutMs);
+    return waitForSwatch(color, fromColumn, 0);
 }
 
 bool Mixer::moveWithKeys(std::string_view bar, int value)
@@ -222,7 +222,7 @@ bool Mixer::moveWithKeys(std::string_view bar, int value)
     const Accessible target = control(bar);
     for (quint32 key : KeysTo(*DesignOf(bar).scroll, value))
         session_.tapKey(key);
-    const bool moved = QTest::qWaitFor([&] { return qRound(reader_.value(target)) == value; }, kShowTimeoutMs);
+    const bool moved = QTest::qWaitFor([&] { return qRound(reader_.value(target)) == value; }, kPatienceMs);
     return moved || fail(QStringLiteral("the bar reads %1, not %2").arg(reader_.value(target)).arg(value));
 }
 
@@ -248,7 +248,7 @@ bool Mixer::reads(int red, int green, int blue)
                 read << reader_.name(control(channel.label)) << QString::number(reader_.value(control(channel.bar)));
             return read == expected;
         },
-        kShowTimeoutMs);
+        kPatienceMs);
     return readBack
            || fail(QStringLiteral("the screen reader reads %1, not %2").arg(read.join(u'|'), expected.join(u'|')));
 }

@@ -18,6 +18,10 @@
 namespace e2e {
 
 // Each channel's bar and the caption beside it, red first.
+// System colours unlike any mix the tests make and unlike each other, set as a user sets them:
+// window text (system colour 8, the unmixed swatch) and button text (18, the captions' ground).
+inline const ColorScheme kDistinctColors{QColor(0x20, 0x40, 0xC0), QColor(0xD0, 0xD0, 0xA0)};
+
 struct Channel {
     std::string_view bar;
     std::string_view label;
@@ -95,7 +99,7 @@ public:
     // caret can cover it.
     bool swatchBackgroundIs(QColor color) const;
     // Waits until the swatch's background, read so, shows this colour.
-    [[nodiscard]] bool swatchBackgroundShows(QColor color, int timeoutMs);
+    [[nodiscard]] bool swatchBackgroundShows(QColor color);
     // Waits until every pixel inside the swatch's frame, from the given column on, has this colour.
     [[nodiscard]] bool swatchShows(QColor color, int fromColumn = 0);
 
@@ -104,7 +108,7 @@ private:
     // The first pixel of the swatch's interior, from the column on and in its first rows (all
     // with 0), that does not have the colour; empty when all have it.
     QString swatchMismatch(QColor color, int fromColumn, int rows) const;
-    bool waitForSwatch(QColor color, int fromColumn, int rows, int timeoutMs);
+    bool waitForSwatch(QColor color, int fromColumn, int rows);
 
     Session session_;
     ScreenReader reader_;

@@ -9,14 +9,22 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QPalette>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <xcb/xtest.h>
@@ -25,7 +33,7 @@ namespace e2e {
 
 namespace {
 
-constexpr int kStartTimeoutMs = 20000;
+// What a process is given to end by itself once asked to.
 constexpr int kStopTimeoutMs = 3000;
 constexpr auto kAccessibilityBusService = "org.a11y.Bus";
 constexpr auto kAccessibilityBusPath = "/org/a11y/bus";
@@ -49,6 +57,49 @@ QString FirstLine(QProcess &process, int timeoutMs)
     if (!ready || !out.contains('\n'))
         return {};
     return QString::fromLocal8Bit(out.left(out.indexOf('\n'))).trimmed();
+}
+
+// Whether a client's connection to the Unix socket is refused: nothing serves there.
+bool Refuses(const QByteArray &socketName)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (std::size_t(socketName.size()) >= sizeof address.sun_path)
+        return true;
+    std::memcpy(address.sun_path, socketName.constData(), std::size_t(socketName.size()));
+    const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool refused = ::connect(client, reinterpret_cast<const sockaddr *>(&address),
+                                   socklen_t(offsetof(sockaddr_un, sun_path) + std::size_t(socketName.size())))
+                         != 0;
+    ::close(client);
+    return refused;
+}
+
+// Takes an X display number for the session's server, kept from every other X server until the
+// returned socket is closed: an X server on Linux listens on an abstract socket named after its
+// display, and one that cannot have that name (Xvfb -displayfd among them) leaves the number
+// alone. The socket is bound but never listens, so that a client asking for the display there
+// is refused and goes on to the server's socket in /tmp/.X11-unix. Returns the socket, or -1
+// when every number is in use.
+int ReserveDisplay(int &number)
+{
+    for (number = 0; number < 1000; ++number) {
+        const QByteArray path = "/tmp/.X11-unix/X" + QByteArray::number(number);
+        // A server that keeps off the abstract socket still leaves its lock or socket file.
+        if (QFileInfo::exists(QString::fromLatin1(path))
+            || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+            continue;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, path.constData(), std::size_t(path.size()));
+        const int hold = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::bind(hold, reinterpret_cast<const sockaddr *>(&address),
+                   socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::size_t(path.size())))
+            == 0)
+            return hold;
+        ::close(hold);
+    }
+    return -1;
 }
 
 } // namespace
@@ -79,7 +130,7 @@ void Service::stop()
     process_.waitForFinished(kStopTimeoutMs);
     // What the group's leader did not take down with it goes too.
     ::kill(-pid_t(pid_), SIGKILL);
-    process_.waitForFinished(kStopTimeoutMs);
+    process_.waitForFinished(kPatienceMs);
 }
 
 std::unique_ptr<Service> Service::started(const QString &name, const QString &program, const QStringList &arguments,
@@ -115,6 +166,8 @@ Session::~Session()
         xcb_disconnect(connection_);
     while (!services_.empty())
         services_.pop_back();
+    if (displayHold_ >= 0)
+        ::close(displayHold_);
 }
 
 bool Session::fail(const QString &reason)
@@ -143,6 +196,8 @@ QProcessEnvironment Session::environment() const
         environment.insert(QStringLiteral("DISPLAY"), display_);
     if (!busAddress_.isEmpty())
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
+    if (options_.colorScheme)
+        environment.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("qt6ct"));
     if (!winePrefix_.isEmpty()) {
         environment.insert(QStringLiteral("WINEPREFIX"), winePrefix_);
         environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
@@ -161,8 +216,8 @@ Service &Session::launch(const QString &name, const QString &program, const QStr
 {
     // Services start processes of their own (the accessibility bus, weston's shell), which the
     // kernel would not stop with the test should it die: a shell leads the group and, stopped,
-    // stops the whole group.
-    const QString supervisor = QStringLiteral("trap 'trap - TERM; kill -TERM 0' TERM; \"$@\" & wait");
+    // stops the whole group and ends once its own child has.
+    const QString supervisor = QStringLiteral("trap 'trap \"\" TERM; kill -TERM 0; wait' TERM; \"$@\" & wait");
     return *services_.emplace_back(
         Service::started(name, QStringLiteral("/bin/sh"),
                          QStringList{QStringLiteral("-c"), supervisor, name, program} + arguments, environment));
@@ -180,7 +235,45 @@ bool Session::start()
     } else if (!startWayland()) {
         return false;
     }
+    if (options_.colorScheme && !setColorScheme(*options_.colorScheme))
+        return false;
     return options_.wine ? prepareWine() : startBuses();
+}
+
+bool Session::setColorScheme(const ColorScheme &scheme)
+{
+    // Fusion's palette, role by role in QPalette's order, with the scheme's two colours.
+    QStringList colors = {QStringLiteral("#ff000000"), QStringLiteral("#ffefefef"), QStringLiteral("#ffffffff"),
+                          QStringLiteral("#ffcacaca"), QStringLiteral("#ff9f9f9f"), QStringLiteral("#ffb8b8b8"),
+                          QStringLiteral("#ff000000"), QStringLiteral("#ffffffff"), QStringLiteral("#ff000000"),
+                          QStringLiteral("#ffffffff"), QStringLiteral("#ffefefef"), QStringLiteral("#ff767676"),
+                          QStringLiteral("#ff308cc6"), QStringLiteral("#ffffffff"), QStringLiteral("#ff0000ff"),
+                          QStringLiteral("#ffff00ff"), QStringLiteral("#fff7f7f7"), QStringLiteral("#ff000000"),
+                          QStringLiteral("#ffffffdc"), QStringLiteral("#ff000000"), QStringLiteral("#80000000")};
+    // qt6ct takes a scheme of exactly as many colours as this Qt has roles (6.6 added Accent).
+    while (colors.size() < QPalette::NColorRoles)
+        colors << QStringLiteral("#ff308cc6");
+    colors[QPalette::WindowText] = scheme.windowText.name(QColor::HexArgb);
+    colors[QPalette::ButtonText] = scheme.buttonText.name(QColor::HexArgb);
+    const QString line = colors.join(QStringLiteral(", "));
+
+    // A new file for each scheme, named in a new configuration moved into place: qt6ct watches
+    // its folder.
+    const QDir folder(runtimeDir_.filePath(QStringLiteral("config/qt6ct")));
+    if (!folder.mkpath(QStringLiteral(".")))
+        return fail(QStringLiteral("cannot make %1").arg(folder.path()));
+    const QString schemeFile = folder.filePath(QStringLiteral("scheme-%1.conf").arg(++schemes_));
+    QSaveFile schemeOut(schemeFile);
+    QSaveFile configuration(folder.filePath(QStringLiteral("qt6ct.conf")));
+    if (!schemeOut.open(QIODevice::WriteOnly) || !configuration.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("cannot write qt6ct's configuration in %1").arg(folder.path()));
+    schemeOut.write(
+        QStringLiteral("[ColorScheme]\nactive_colors=%1\ninactive_colors=%1\ndisabled_colors=%1\n").arg(line).toUtf8());
+    configuration.write(QStringLiteral("[Appearance]\ncolor_scheme_path=%1\ncustom_palette=true\nstyle=Fusion\n")
+                            .arg(schemeFile)
+                            .toUtf8());
+    return (schemeOut.commit() && configuration.commit())
+           || fail(QStringLiteral("cannot write qt6ct's configuration in %1").arg(folder.path()));
 }
 
 bool Session::runToEnd(const QString &program, const QStringList &arguments)
@@ -188,7 +281,7 @@ bool Session::runToEnd(const QString &program, const QStringList &arguments)
     QProcess process;
     process.setProcessEnvironment(environment());
     process.start(program, arguments);
-    if (!process.waitForFinished(kStartTimeoutMs) || process.exitStatus() != QProcess::NormalExit
+    if (!process.waitForFinished(kPatienceMs) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0)
         return fail(QStringLiteral("%1 %2 failed: %3")
                         .arg(program, arguments.join(u' '), QString::fromLocal8Bit(process.readAllStandardError())));
@@ -218,17 +311,24 @@ std::unique_ptr<Service> Session::startBeside(const QString &name, const QString
 
 bool Session::startX()
 {
-    // -displayfd 1: the server picks a free display itself and prints its number once it serves.
-    // A screen of 1280 x 1024 at 96 dpi, and as many inches at any other scale.
+    int number = 0;
+    displayHold_ = ReserveDisplay(number);
+    if (displayHold_ < 0)
+        return fail(QStringLiteral("no free X display number"));
+    display_ = QLatin1Char(':') + QString::number(number);
+    // The server alone, so that stopping it waits for the server itself: it starts nothing
+    // that outlives it. It keeps off the abstract socket that holds its number; -displayfd 1
+    // prints the number once it serves. A screen of 1280 x 1024 at 96 dpi, and as many inches
+    // at any other scale.
     const QString screen = QStringLiteral("%1x%2x24").arg(1280 * options_.dpi / 96).arg(1024 * options_.dpi / 96);
-    Service &server = launch(QStringLiteral("Xvfb"), QStringLiteral("Xvfb"),
-                             {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                              QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")},
-                             environment());
-    const QString number = FirstLine(server.process(), kStartTimeoutMs);
-    if (number.isEmpty())
-        return fail(QStringLiteral("Xvfb did not tell its display"));
-    display_ = QLatin1Char(':') + number;
+    Service &server = *services_.emplace_back(
+        Service::started(QStringLiteral("Xvfb"), QStringLiteral("Xvfb"),
+                         {display_, QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                          QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                          QStringLiteral("-nolisten"), QStringLiteral("local")},
+                         environment()));
+    if (FirstLine(server.process(), kPatienceMs) != QString::number(number))
+        return fail(QStringLiteral("Xvfb does not serve %1").arg(display_));
     connection_ = xcb_connect(display_.toLatin1().constData(), nullptr);
     if (xcb_connection_has_error(connection_))
         return fail(QStringLiteral("cannot connect to %1").arg(display_));
@@ -242,7 +342,7 @@ bool Session::startX()
     return true;
 }
 
-void Session::stopDisplayServer()
+bool Session::stopDisplayServer()
 {
     if (connection_)
         xcb_disconnect(connection_);
@@ -250,8 +350,23 @@ void Session::stopDisplayServer()
     const auto server = std::find_if(services_.begin(), services_.end(), [](const auto &service) {
         return service->name() == QLatin1StringView("Xvfb") || service->name() == QLatin1StringView("weston");
     });
-    if (server != services_.end())
-        (*server)->stop();
+    if (server == services_.end())
+        return fail(QStringLiteral("no display server runs"));
+    (*server)->stop();
+    if ((*server)->process().state() != QProcess::NotRunning)
+        return fail((*server)->name() + QStringLiteral(" does not end"));
+    // Asked as the program asks: an X client tries the abstract socket, then the file.
+    const auto refuses = [this] {
+        if (options_.server == DisplayServer::Wayland)
+            return Refuses(QFile::encodeName(runtimeDir_.filePath(waylandDisplay_)));
+        xcb_connection_t *client = xcb_connect(display_.toLatin1().constData(), nullptr);
+        const bool refused = xcb_connection_has_error(client);
+        xcb_disconnect(client);
+        return refused;
+    };
+    return QTest::qWaitFor(refuses, kPatienceMs)
+           || fail(QStringLiteral("%1 still takes clients after its server has ended")
+                       .arg(options_.server == DisplayServer::Wayland ? waylandDisplay_ : display_));
 }
 
 bool Session::startWindowManager()
@@ -264,7 +379,7 @@ bool Session::startWindowManager()
             const QList<quint32> check = property32(root_, "_NET_SUPPORTING_WM_CHECK");
             return !check.isEmpty() && property32(check.front(), "_NET_SUPPORTING_WM_CHECK") == check;
         },
-        kStartTimeoutMs);
+        kPatienceMs);
     if (!managing)
         return fail(manager + QStringLiteral(" did not come up"));
 
@@ -272,7 +387,9 @@ bool Session::startWindowManager()
     // yet; the program asks for it, and the test of that is the program's window itself.
     if (options_.windowManager == WindowManager::Openbox)
         return true;
-    // Ready once it gives a new window the focus, as the program's window will need.
+    // Ready once it gives a new window the keyboard, as the program's window will need, and lets
+    // the window go again once it is destroyed: its list of clients names it no more. (icewm
+    // 3.7 may go on naming a destroyed window active until another one takes the focus.)
     const xcb_window_t probe = xcb_generate_id(connection_);
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, probe, root_, 0, 0, 16, 16, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       XCB_COPY_FROM_PARENT, 0, nullptr);
@@ -281,13 +398,19 @@ bool Session::startWindowManager()
                         acceptsFocus);
     xcb_map_window(connection_, probe);
     xcb_flush(connection_);
-    const bool focusing = QTest::qWaitFor(
-        [&] { return property32(root_, "_NET_ACTIVE_WINDOW") == QList<quint32>{probe}; }, kStartTimeoutMs);
+    const auto listed = [&] { return property32(root_, "_NET_CLIENT_LIST").contains(probe); };
+    const bool focusing = QTest::qWaitFor([&] { return listed() && hasKeyboard(probe); }, kPatienceMs);
+    const QList<quint32> active = property32(root_, "_NET_ACTIVE_WINDOW");
+    const QString seen = QStringLiteral("the active window is %1, the new one %2 (%3)")
+                             .arg(active.isEmpty() ? QStringLiteral("unset") : QString::number(active.front(), 16))
+                             .arg(probe, 0, 16)
+                             .arg(listed() ? QStringLiteral("managed") : QStringLiteral("unmanaged"));
     xcb_destroy_window(connection_, probe);
     xcb_flush(connection_);
-    const bool released = QTest::qWaitFor(
-        [&] { return property32(root_, "_NET_ACTIVE_WINDOW") != QList<quint32>{probe}; }, kStartTimeoutMs);
-    return (focusing && released) || fail(manager + QStringLiteral(" does not focus new windows"));
+    if (!focusing)
+        return fail(manager + QStringLiteral(" does not focus a new window: ") + seen);
+    return QTest::qWaitFor([&] { return !listed(); }, kPatienceMs)
+           || fail(manager + QStringLiteral(" still manages a window that has gone"));
 }
 
 bool Session::startWayland()
@@ -298,7 +421,7 @@ bool Session::startWayland()
             QStringLiteral("--idle-time=0")},
            environment());
     const QString socket = runtimeDir_.filePath(waylandDisplay_);
-    const bool serving = QTest::qWaitFor([&] { return QFileInfo(socket).exists(); }, kStartTimeoutMs);
+    const bool serving = QTest::qWaitFor([&] { return QFileInfo(socket).exists(); }, kPatienceMs);
     return serving || fail(QStringLiteral("weston did not open its socket"));
 }
 
@@ -307,7 +430,7 @@ bool Session::startBuses()
     Service &bus = launch(
         QStringLiteral("dbus-daemon"), QStringLiteral("dbus-daemon"),
         {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")}, environment());
-    busAddress_ = FirstLine(bus.process(), kStartTimeoutMs);
+    busAddress_ = FirstLine(bus.process(), kPatienceMs);
     if (busAddress_.isEmpty())
         return fail(QStringLiteral("the session bus did not tell its address"));
     sessionBusName_ = QStringLiteral("e2e-session-%1").arg(quintptr(this));
@@ -322,8 +445,7 @@ bool Session::startBuses()
     launch(QStringLiteral("at-spi-bus-launcher"), QStringLiteral("/usr/libexec/at-spi-bus-launcher"),
            {QStringLiteral("--launch-immediately")}, launcherEnvironment);
     const bool registered = QTest::qWaitFor(
-        [&] { return session.interface()->isServiceRegistered(Text(kAccessibilityBusService)).value(); },
-        kStartTimeoutMs);
+        [&] { return session.interface()->isServiceRegistered(Text(kAccessibilityBusService)).value(); }, kPatienceMs);
     if (!registered)
         return fail(QStringLiteral("the accessibility bus launcher did not register"));
 
@@ -367,9 +489,11 @@ bool Session::startProgram()
     if (options_.server == DisplayServer::Wayland || !connection_)
         return true;
     const bool shown = QTest::qWaitFor(
-        [this] { return findProgramWindow() || program_->process().state() != QProcess::Running; }, kStartTimeoutMs);
+        [this] { return findProgramWindow() || program_->process().state() != QProcess::Running; }, kPatienceMs);
     if (program_->process().state() != QProcess::Running)
-        return fail(QStringLiteral("the program ended with status %1").arg(program_->process().exitCode()));
+        return fail(QStringLiteral("the program ended with status %1: %2")
+                        .arg(program_->process().exitCode())
+                        .arg(QString::fromLocal8Bit(program_->process().readAllStandardError())));
     return shown || fail(QStringLiteral("the program's window did not come up with the focus"));
 }
 
@@ -384,17 +508,30 @@ bool Session::findProgramWindow()
             return false;
         // Wine activates its window on its own terms; a click on it does it (Win32Mixer::open).
         if (options_.wine) {
-            window_ = window;
+            watch(window);
             return true;
         }
-        if (property32(root_, "_NET_ACTIVE_WINDOW") != QList<quint32>{window})
-            return false;
-        const auto focus = Owned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-        if (!focus || focus->focus != window)
+        if (!hasKeyboard(window))
             return false;
     }
-    window_ = window;
+    watch(window);
     return true;
+}
+
+void Session::watch(xcb_window_t window)
+{
+    window_ = window;
+    const quint32 focusChanges = XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(connection_, window_, XCB_CW_EVENT_MASK, &focusChanges);
+    xcb_flush(connection_);
+}
+
+bool Session::hasKeyboard(xcb_window_t window) const
+{
+    if (property32(root_, "_NET_ACTIVE_WINDOW") != QList<quint32>{window})
+        return false;
+    const auto focus = Owned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    return focus && focus->focus == window;
 }
 
 QList<xcb_window_t> Session::programWindows() const
@@ -499,6 +636,33 @@ QImage Session::grab(const QRect &screenRect) const
     return image;
 }
 
+QImage Session::settledGrab(const QRect &screenRect)
+{
+    QImage last;
+    QImage now;
+    bool answered = true;
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            last = std::exchange(now, QImage());
+            if (!(answered = waitForInputHandled()))
+                return true;
+            now = grab(screenRect);
+            return !now.isNull() && now == last;
+        },
+        kPatienceMs);
+    if (!answered)
+        return {};
+    if (!settled) {
+        fail(QStringLiteral("the screen at %1,%2 %3x%4 keeps changing")
+                 .arg(screenRect.x())
+                 .arg(screenRect.y())
+                 .arg(screenRect.width())
+                 .arg(screenRect.height()));
+        return {};
+    }
+    return now;
+}
+
 void Session::fakeInput(uint8_t type, uint8_t detail, QPoint at)
 {
     xcb_test_fake_input(connection_, type, detail, XCB_CURRENT_TIME, root_, int16_t(at.x()), int16_t(at.y()), 0);
@@ -525,6 +689,26 @@ void Session::click(QPoint screenPoint, int button)
     moveMouse(screenPoint);
     pressButton(button);
     releaseButton(button);
+}
+
+int Session::clickUntil(QPoint screenPoint, const std::function<bool()> &done, int timeoutMs)
+{
+    constexpr int kClickAgainMs = 1000;
+    QElapsedTimer sinceClick;
+    int clicks = 0;
+    const bool held = QTest::qWaitFor(
+        [&] {
+            if (clicks > 0 && done())
+                return true;
+            if (clicks == 0 || sinceClick.hasExpired(kClickAgainMs)) {
+                click(screenPoint);
+                sinceClick.start();
+                ++clicks;
+            }
+            return false;
+        },
+        timeoutMs);
+    return held ? clicks : -clicks;
 }
 
 void Session::drag(QPoint from, QPoint to, int button)
@@ -589,32 +773,61 @@ bool Session::waitForInputHandled(int timeoutMs)
         xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &listen);
     }
     const quint32 ping = ++pings_;
-    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
-    const xcb_atom_t netWmPing = atom("_NET_WM_PING");
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = window_;
-    event.type = protocols;
-    event.data.data32[0] = netWmPing;
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("_NET_WM_PING");
     event.data.data32[1] = ping; // where the time would be: it comes back as it went
     event.data.data32[2] = window_;
     xcb_send_event(connection_, 0, window_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
     xcb_flush(connection_);
-    bool answered = false;
     const bool inTime = QTest::qWaitFor(
         [&] {
-            while (auto *received = xcb_poll_for_event(connection_)) {
-                const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(received);
-                answered = answered
-                           || ((received->response_type & 0x7f) == XCB_CLIENT_MESSAGE && message->type == protocols
-                               && message->data.data32[0] == netWmPing && message->data.data32[1] == ping);
-                std::free(received);
-            }
-            return answered;
+            readEvents();
+            return pingsAnswered_ >= ping;
         },
         timeoutMs);
     return inTime || fail(QStringLiteral("the program did not answer a ping within %1 ms").arg(timeoutMs));
+}
+
+bool Session::waitForKeyboardTaken()
+{
+    return QTest::qWaitFor(
+               [this] {
+                   readEvents();
+                   return keyboardTaken_;
+               },
+               kPatienceMs)
+           || fail(QStringLiteral("the program's window keeps the keyboard"));
+}
+
+void Session::readEvents()
+{
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t netWmPing = atom("_NET_WM_PING");
+    while (auto *received = xcb_poll_for_event(connection_)) {
+        switch (received->response_type & 0x7f) {
+        case XCB_CLIENT_MESSAGE: {
+            const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(received);
+            if (message->type == protocols && message->data.data32[0] == netWmPing)
+                pingsAnswered_ = std::max(pingsAnswered_, message->data.data32[1]);
+            break;
+        }
+        // A grab of the keyboard takes the focus from the window for as long as it lasts.
+        case XCB_FOCUS_OUT:
+        case XCB_FOCUS_IN: {
+            const auto *focus = reinterpret_cast<const xcb_focus_in_event_t *>(received);
+            if (focus->event == window_ && focus->mode == XCB_NOTIFY_MODE_GRAB)
+                keyboardTaken_ = (received->response_type & 0x7f) == XCB_FOCUS_OUT;
+            else if (focus->event == window_ && focus->mode == XCB_NOTIFY_MODE_UNGRAB)
+                keyboardTaken_ = false;
+            break;
+        }
+        }
+        std::free(received);
+    }
 }
 
 xcb_window_t Session::clipboardOwner() const
@@ -630,7 +843,7 @@ bool Session::offerClipboard(const QByteArray &text)
     if (clipboard_) {
         const xcb_window_t last = clipboardOwner();
         clipboard_.reset();
-        if (!QTest::qWaitFor([&] { return clipboardOwner() != last; }, kStartTimeoutMs))
+        if (!QTest::qWaitFor([&] { return clipboardOwner() != last; }, kPatienceMs))
             return fail(QStringLiteral("xclip did not let go of the clipboard"));
     }
     const xcb_window_t before = clipboardOwner();
@@ -646,7 +859,7 @@ bool Session::offerClipboard(const QByteArray &text)
             const xcb_window_t owner = clipboardOwner();
             return owner != XCB_NONE && owner != before;
         },
-        kStartTimeoutMs);
+        kPatienceMs);
     return owning
            || fail(QStringLiteral("xclip did not take the clipboard: ")
                    + QString::fromLocal8Bit(clipboard_->process().readAllStandardError()));

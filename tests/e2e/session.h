@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <QColor>
 #include <QDBusConnection>
 #include <QImage>
 #include <QList>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,6 +25,10 @@
 // stopped when it goes, pass or fail. Calls that can fail return false and leave the reason
 // in failure(), for QVERIFY2.
 namespace e2e {
+
+// How long a test waits for what the program or its surroundings do in the end: long enough for
+// a loaded machine with two cores. How fast they do it is the benchmark's business.
+inline constexpr int kPatienceMs = 30000;
 
 enum class DisplayServer { X11, Wayland };
 
@@ -37,6 +43,14 @@ struct WineOptions {
     QString program; // the .exe
 };
 
+// The platform's colours as a desktop user sets them with qt6ct, Qt's configuration tool for
+// desktops without a Qt theme of their own: window text (system colour 8) and button text (18);
+// the rest are Fusion's.
+struct ColorScheme {
+    QColor windowText;
+    QColor buttonText;
+};
+
 struct SessionOptions {
     DisplayServer server = DisplayServer::X11;
     int dpi = 96; // Xft.dpi, set as a desktop sets it, before the program starts
@@ -47,6 +61,8 @@ struct SessionOptions {
     // Under Wine the session has its own prefix and wineserver, whose dots per inch (the
     // LogPixels setting) are the session's; it starts no session or accessibility bus.
     std::optional<WineOptions> wine = std::nullopt;
+    // The program reads its palette from qt6ct with this scheme; none: Qt's defaults.
+    std::optional<ColorScheme> colorScheme = std::nullopt;
 };
 
 // One process the session started, in a process group of its own so that whatever it starts in
@@ -83,20 +99,25 @@ public:
     // Starts the display server, the window manager, the session bus and the accessibility bus,
     // and turns the accessibility interface on as a screen reader does.
     [[nodiscard]] bool start();
-    // Ends the display server (Xvfb or weston), leaving its display name in the environment: a
-    // display that no server serves any more. The rest of the session stays.
-    void stopDisplayServer();
+    // Ends the display server (Xvfb or weston) and waits until its process has ended and its
+    // socket refuses a client, leaving its display name in the environment: a display that no
+    // server serves any more, and that no other server takes while the session lasts. The rest
+    // of the session stays.
+    [[nodiscard]] bool stopDisplayServer();
     // Starts the program and, on X11 while the server runs, waits until its window is mapped,
     // managed and has the keyboard focus. On the program's end, failure() tells its status and
     // its output is left unread.
     [[nodiscard]] bool startProgram();
     // Waits until the program has ended by itself.
-    [[nodiscard]] bool waitForProgramEnd(int timeoutMs);
+    [[nodiscard]] bool waitForProgramEnd(int timeoutMs = kPatienceMs);
     QProcess &program();
     QString failure() const { return failure_; }
     const SessionOptions &options() const { return options_; }
     // The environment every process of this session gets: nothing of the test's own.
     QProcessEnvironment environment() const;
+    // Gives qt6ct's configuration this scheme, as its settings dialog does; a program that reads
+    // it follows within seconds.
+    [[nodiscard]] bool setColorScheme(const ColorScheme &scheme);
     // Starts a process that lives as long as the session, such as a program that runs beside
     // the window under Wine.
     std::unique_ptr<Service> startBeside(const QString &name, const QString &program, const QStringList &arguments);
@@ -119,12 +140,21 @@ public:
     QRect clientArea() const { return screenGeometry(window_); }
     // What the screen shows in the rectangle, pixel for pixel; null where it leaves the screen.
     QImage grab(const QRect &screenRect) const;
+    // The same once the program has handled its input and two grabs, each after it has answered
+    // a ping, agree; null when the picture keeps changing.
+    QImage settledGrab(const QRect &screenRect);
+    // Whether the window manager has made the window active and the X server gives it the keys.
+    bool hasKeyboard(xcb_window_t window) const;
 
     // Input through XTest, as a mouse and a keyboard give it.
     void moveMouse(QPoint screenPoint);
     void pressButton(int button = 1);
     void releaseButton(int button = 1);
     void click(QPoint screenPoint, int button = 1);
+    // Clicks at the point, again each second, until the condition holds: for a window that
+    // drops the clicks that come while it is still being set up. The clicks it took, or minus
+    // as many when the condition did not come within the bound.
+    int clickUntil(QPoint screenPoint, const std::function<bool()> &done, int timeoutMs = kPatienceMs);
     // Presses at one point, moves to the other as a hand does, in steps over some tens of
     // milliseconds, and releases there.
     void drag(QPoint from, QPoint to, int button = 1);
@@ -136,7 +166,10 @@ public:
     void sendToWindowManager(xcb_window_t window, const char *message, const QList<quint32> &data = {});
     // Waits until the program has handled all the input sent to it so far: it answers a ping as
     // a window manager sends it (_NET_WM_PING) in turn with the events before it.
-    [[nodiscard]] bool waitForInputHandled(int timeoutMs);
+    [[nodiscard]] bool waitForInputHandled(int timeoutMs = kPatienceMs);
+    // Waits until another client, a window manager's menu say, has taken the keyboard from the
+    // program's window, as the server tells the window, so that the next key goes there.
+    [[nodiscard]] bool waitForKeyboardTaken();
     // Puts the text on the clipboard, as another program does on a copy; it stays there until
     // other text is put there or the session ends.
     [[nodiscard]] bool offerClipboard(const QByteArray &text);
@@ -157,6 +190,9 @@ private:
     xcb_keycode_t keycode(quint32 keysym) const;
     void fakeInput(uint8_t type, uint8_t detail, QPoint at = {});
     bool findProgramWindow();
+    void watch(xcb_window_t window);
+    // Takes in the events that have come: answers to pings, the keyboard taken and given back.
+    void readEvents();
     xcb_window_t clipboardOwner() const;
 
     SessionOptions options_;
@@ -168,6 +204,7 @@ private:
     QString busAddress_;
     QString sessionBusName_;
     QString accessibilityBusName_;
+    int displayHold_ = -1; // keeps the X display's number from other servers
     xcb_connection_t *connection_ = nullptr;
     xcb_window_t root_ = XCB_NONE;
     xcb_window_t window_ = XCB_NONE;
@@ -175,6 +212,9 @@ private:
     std::unique_ptr<Service> program_;
     std::unique_ptr<Service> clipboard_; // xclip, owning the CLIPBOARD selection
     quint32 pings_ = 0;
+    int schemes_ = 0; // colour schemes written so far
+    quint32 pingsAnswered_ = 0;
+    bool keyboardTaken_ = false;
 };
 
 } // namespace e2e

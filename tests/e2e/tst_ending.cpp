@@ -4,13 +4,12 @@
 #include "endings.h"
 #include "mixer.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 using e2e::Ending;
 
 // The ways a user ends the program, each seen from outside: the process ends with status 0
-// within a second and its window is gone.
+// and its window is gone. How soon is the benchmark's figure.
 class tst_Ending : public QObject
 {
     Q_OBJECT
@@ -21,12 +20,6 @@ private slots:
     void ends_data();
     void ends();
 };
-
-namespace {
-
-constexpr int kEndTimeoutMs = 1000;
-
-} // namespace
 
 void tst_Ending::init()
 {
@@ -49,12 +42,9 @@ void tst_Ending::ends()
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
     e2e::Session &session = mixer.session();
 
-    QElapsedTimer sinceInput;
-    sinceInput.start();
     e2e::End(session, mixer.place("cmdExit").center(), ending);
-    e2e::VerifyEnded(session, kEndTimeoutMs);
-    QCOMPARE_LT(sinceInput.elapsed(), kEndTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(session.programWindows(), QList<xcb_window_t>(), kEndTimeoutMs);
+    e2e::VerifyEnded(session);
+    QTRY_COMPARE_WITH_TIMEOUT(session.programWindows(), QList<xcb_window_t>(), e2e::kPatienceMs);
 }
 
 QTEST_GUILESS_MAIN(tst_Ending)

@@ -43,8 +43,6 @@ enum class After {
     WindowMenu,  // the window manager's menu of the window; Escape closes it again
 };
 
-constexpr int kTimeoutMs = 5000;
-
 // The controls in tab order; the focus starts on the first.
 const QStringList kTabOrder = {QStringLiteral("HScroll1"), QStringLiteral("HScroll2"), QStringLiteral("HScroll3"),
                                QStringLiteral("cmdExit"), QStringLiteral("txtColor")};
@@ -282,7 +280,7 @@ void tst_Keys::pressAndCheck()
     const auto nameOf = [&](const QString &control) { return reader.name(mixer.control(control.toStdString())); };
     for (qsizetype tab = 0; tab < kTabOrder.indexOf(start); ++tab)
         session.tapKey(XK_Tab);
-    QTRY_COMPARE_WITH_TIMEOUT(focused(), nameOf(start), kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(focused(), nameOf(start), e2e::kPatienceMs);
 
     const QList<xcb_window_t> menusBefore = WindowManagerMenus(session);
     const auto menusOpened = [&] {
@@ -294,28 +292,29 @@ void tst_Keys::pressAndCheck()
         session.tapKey(press.keysym, press.modifiers);
 
     if (after == After::ProgramEnds) {
-        QVERIFY2(session.waitForProgramEnd(kTimeoutMs), qPrintable(session.failure()));
+        QVERIFY2(session.waitForProgramEnd(e2e::kPatienceMs), qPrintable(session.failure()));
         QCOMPARE(session.program().exitStatus(), QProcess::NormalExit);
         QCOMPARE(session.program().exitCode(), 0);
         return;
     }
     if (after == After::ContextMenu) {
-        QTRY_COMPARE_WITH_TIMEOUT(session.programWindows().size(), 2, kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(session.programWindows().size(), 2, e2e::kPatienceMs);
         session.tapKey(XK_Escape);
-        QTRY_COMPARE_WITH_TIMEOUT(session.programWindows().size(), 1, kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(session.programWindows().size(), 1, e2e::kPatienceMs);
     }
     if (after == After::WindowMenu) {
-        QTRY_COMPARE_WITH_TIMEOUT(menusOpened(), 1, kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(menusOpened(), 1, e2e::kPatienceMs);
+        // Escape goes to the menu once it holds the keyboard.
+        QVERIFY2(session.waitForKeyboardTaken(), qPrintable(session.failure()));
         session.tapKey(XK_Escape);
-        QTRY_COMPARE_WITH_TIMEOUT(menusOpened(), 0, kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(menusOpened(), 0, e2e::kPatienceMs);
     }
-    QVERIFY2(session.waitForInputHandled(kTimeoutMs), qPrintable(session.failure()));
+    QVERIFY2(session.waitForInputHandled(e2e::kPatienceMs), qPrintable(session.failure()));
     QCOMPARE(session.program().state(), QProcess::Running);
-    QTRY_COMPARE_WITH_TIMEOUT(focused(), nameOf(focus), kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(focused(), nameOf(focus), e2e::kPatienceMs);
     // The swatch's text and selection may cover its middle: its background shows above them.
     QVERIFY2(mixer.reads(values[0], values[1], values[2]), qPrintable(mixer.failure()));
-    QVERIFY2(mixer.swatchBackgroundShows(QColor(values[0], values[1], values[2]), kTimeoutMs),
-             qPrintable(mixer.failure()));
+    QVERIFY2(mixer.swatchBackgroundShows(QColor(values[0], values[1], values[2])), qPrintable(mixer.failure()));
     QCOMPARE(reader.text(mixer.control("txtColor")), text);
     QCOMPARE(session.programWindows().size(), 1);
 }

@@ -28,13 +28,9 @@ namespace {
 
 constexpr int kEvents = 5000;
 constexpr int kEventsBetweenChecks = 250;
-// The program catches up with the input sent before a check within the first bound; then the
-// check itself, what the screen reader and the screen show, is answered within the second.
-constexpr int kCatchUpMs = 10000;
-constexpr int kAnswerMs = 1000;
-// Before a bar has moved the swatch shows system colour 8, window text: black under Fusion,
-// as the mix of 0, 0, 0 is; a bar that moved and came back unseen leaves no doubt.
-const QColor kUnmixed(Qt::black);
+// Before a bar has moved the swatch shows system colour 8, window text, which this session
+// sets unlike the mix of 0, 0, 0; a bar that moved and came back unseen leaves no doubt.
+const QColor kUnmixed = e2e::kDistinctColors.windowText;
 
 struct Key {
     quint32 keysym;
@@ -142,7 +138,7 @@ private:
         if (random_.bounded(4) == 0) {
             // No paste may be under way while the clipboard changes hands: Qt waits seconds for
             // an owner that has gone.
-            QVERIFY2(session_.waitForInputHandled(kCatchUpMs), qPrintable(session_.failure()));
+            QVERIFY2(session_.waitForInputHandled(), qPrintable(session_.failure()));
             QByteArray text;
             const int length = 1 + int(random_.bounded(40));
             for (int i = 0; i < length; ++i)
@@ -165,6 +161,12 @@ private:
 // moved, the swatch is the mix of the three. Leaves what differs in why.
 bool Consistent(const e2e::Mixer &mixer, bool &moved, QString &why)
 {
+    // The swatch's first row, above any text, grabbed before the reads and after them.
+    const auto background = [&mixer] {
+        const QImage interior = mixer.swatchInterior();
+        return interior.copy(0, 0, interior.width(), 1);
+    };
+    const QImage before = background();
     int values[std::size(e2e::kChannels)];
     for (std::size_t i = 0; i < std::size(e2e::kChannels); ++i) {
         const e2e::Channel &channel = e2e::kChannels[i];
@@ -180,9 +182,14 @@ bool Consistent(const e2e::Mixer &mixer, bool &moved, QString &why)
     }
     moved = moved || std::any_of(std::begin(values), std::end(values), [](int value) { return value != 0; });
     const QColor shown = moved ? QColor(values[0], values[1], values[2]) : kUnmixed;
-    if (!mixer.swatchBackgroundIs(shown)) {
-        why = QStringLiteral("the swatch is not %1 for %2, %3, %4")
-                  .arg(shown.name())
+    const QImage after = background();
+    if (after != before) {
+        why = QStringLiteral("the swatch still changes");
+        return false;
+    }
+    if (const QString mismatch = e2e::FirstMismatch(after, shown); !mismatch.isEmpty()) {
+        why = QStringLiteral("the swatch shows %1, not %2 for %3, %4, %5")
+                  .arg(mismatch, shown.name())
                   .arg(values[0])
                   .arg(values[1])
                   .arg(values[2]);
@@ -217,7 +224,7 @@ void tst_Monkey::input()
     const quint32 seed = Seed();
     const QString repeat = QStringLiteral("MONKEY_SEED=%1 repeats this run").arg(seed);
     qInfo("%s", qPrintable(repeat));
-    e2e::Mixer mixer;
+    e2e::Mixer mixer({.colorScheme = e2e::kDistinctColors});
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
     QProcess &program = mixer.session().program();
     Monkey monkey(mixer, seed);
@@ -245,10 +252,10 @@ void tst_Monkey::input()
         nextCheck += kEventsBetweenChecks;
         QElapsedTimer waited;
         waited.start();
-        QVERIFY2(mixer.session().waitForInputHandled(kCatchUpMs), qPrintable(report(mixer.session().failure())));
+        QVERIFY2(mixer.session().waitForInputHandled(), qPrintable(report(mixer.session().failure())));
         slowestCatchUp = std::max(slowestCatchUp, waited.restart());
         QString why;
-        const bool consistent = QTest::qWaitFor([&] { return Consistent(mixer, moved, why); }, kAnswerMs);
+        const bool consistent = QTest::qWaitFor([&] { return Consistent(mixer, moved, why); }, e2e::kPatienceMs);
         slowestAnswer = std::max(slowestAnswer, waited.elapsed());
         QVERIFY2(consistent, qPrintable(report(why)));
     }
@@ -258,7 +265,7 @@ void tst_Monkey::input()
 
     // It ends as it should, and with nothing to report: a sanitizer build checks for leaks here.
     mixer.session().tapKey(XK_x, {XK_Alt_L});
-    QVERIFY2(mixer.session().waitForProgramEnd(10000), qPrintable(report(mixer.session().failure())));
+    QVERIFY2(mixer.session().waitForProgramEnd(), qPrintable(report(mixer.session().failure())));
     const QByteArray errors = program.readAllStandardError();
     QVERIFY2(errors.isEmpty(), qPrintable(report(QString::fromLocal8Bit(errors))));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);

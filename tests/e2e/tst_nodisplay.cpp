@@ -113,7 +113,7 @@ void tst_NoDisplay::cannotStart()
     if (xServer)
         QVERIFY2(session.start(), qPrintable(session.failure()));
     if (serverGone)
-        session.stopDisplayServer();
+        QVERIFY2(session.stopDisplayServer(), qPrintable(session.failure()));
     QProcessEnvironment environment = session.environment();
 
     QTemporaryDir folder;
@@ -139,7 +139,7 @@ void tst_NoDisplay::cannotStart()
 
     const auto started = e2e::Service::started(QStringLiteral("color-configure"), program, {}, environment);
     QProcess &process = started->process();
-    QVERIFY2(process.waitForFinished(10000), "the program still runs");
+    QVERIFY2(process.waitForFinished(e2e::kPatienceMs), "the program still runs");
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE_NE(process.exitCode(), 0);
     QCOMPARE(process.readAllStandardOutput(), QByteArray());

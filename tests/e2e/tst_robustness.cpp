@@ -5,7 +5,6 @@
 #include "mixer.h"
 #include "session.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -56,9 +55,9 @@ void tst_Robustness::displayGoesAway()
         session.pressButton();
     }
 
-    session.stopDisplayServer();
+    QVERIFY2(session.stopDisplayServer(), qPrintable(session.failure()));
 
-    QVERIFY2(session.waitForProgramEnd(2000), qPrintable(session.failure()));
+    QVERIFY2(session.waitForProgramEnd(), qPrintable(session.failure()));
     QProcess &program = session.program();
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE_NE(program.exitCode(), 0);
@@ -69,8 +68,6 @@ void tst_Robustness::displayGoesAway()
 }
 
 namespace {
-
-constexpr qint64 kFollowsHugeTextMs = 5000;
 
 // The calls that write, create, rename or remove a file, or offer a socket; strace -z shows only
 // those that succeeded.
@@ -89,11 +86,12 @@ bool WritesOrServes(const QByteArray &call)
     return other.match(line).hasMatch();
 }
 
-// The screen in the rectangle with one part of it blanked out.
-QImage GrabAround(const e2e::Session &session, const QRect &screenRect, const QRect &left)
+// The screen in the rectangle, once it has settled, with one part of it blanked out.
+QImage GrabAround(e2e::Session &session, const QRect &screenRect, const QRect &left)
 {
-    QImage image = session.grab(screenRect);
-    QPainter(&image).fillRect(left.translated(-screenRect.topLeft()), Qt::magenta);
+    QImage image = session.settledGrab(screenRect);
+    if (!image.isNull())
+        QPainter(&image).fillRect(left.translated(-screenRect.topLeft()), Qt::magenta);
     return image;
 }
 
@@ -113,14 +111,15 @@ void Use(e2e::Mixer &mixer)
     session.tapKey(XK_End);
     QVERIFY(session.offerClipboard("pasted"));
     session.click(mixer.place("txtColor").center());
-    QTRY_COMPARE(mixer.focusedControl(), QStringLiteral("txtColor"));
+    QTRY_COMPARE_WITH_TIMEOUT(mixer.focusedControl(), QStringLiteral("txtColor"), e2e::kPatienceMs);
     for (quint32 key : {XK_a, XK_b, XK_c})
         session.tapKey(key);
     session.tapKey(XK_v, {XK_Control_L});
     session.tapKey(XK_Tab);
     session.tapKey(XK_Tab);
     session.tapKey(XK_Right);
-    QTRY_COMPARE(mixer.reader().text(mixer.control("txtColor")), QStringLiteral("abcpasted"));
+    QTRY_COMPARE_WITH_TIMEOUT(mixer.reader().text(mixer.control("txtColor")), QStringLiteral("abcpasted"),
+                              e2e::kPatienceMs);
 }
 
 } // namespace
@@ -137,37 +136,41 @@ void tst_Robustness::hugePaste()
     QVERIFY2(session.offerClipboard(text), qPrintable(session.failure()));
     const QRect window = session.clientArea();
     const QRect swatch = mixer.place("txtColor");
+    const QRect bar = mixer.place("HScroll1");
+    const e2e::Accessible textBox = mixer.control("txtColor");
+    const QImage focusedBar = session.settledGrab(bar);
+    QVERIFY2(!focusedBar.isNull(), qPrintable(session.failure()));
 
     session.click(swatch.center());
-    QTRY_COMPARE(mixer.focusedControl(), QStringLiteral("txtColor"));
+    QTRY_COMPARE_WITH_TIMEOUT(mixer.focusedControl(), QStringLiteral("txtColor"), e2e::kPatienceMs);
+    // The picture around the swatch is taken once HScroll1 has drawn itself without the focus.
+    QVERIFY2(QTest::qWaitFor([&] { return session.grab(bar) != focusedBar; }, e2e::kPatienceMs),
+             "HScroll1 still shows the focus it had");
     const QImage around = GrabAround(session, window, swatch);
+    QVERIFY2(!around.isNull(), qPrintable(session.failure()));
     session.tapKey(XK_v, {XK_Control_L});
-    QTRY_COMPARE_WITH_TIMEOUT(mixer.reader().text(mixer.control("txtColor")).size(), text.size(), 20000);
-    QCOMPARE(mixer.reader().text(mixer.control("txtColor")).toUtf8(), text);
+    QTRY_COMPARE_WITH_TIMEOUT(mixer.reader().characterCount(textBox), int(text.size()), e2e::kPatienceMs);
     QVERIFY2(mixer.reads(0, 0, 0), qPrintable(mixer.failure()));
     QCOMPARE(GrabAround(session, window, swatch), around);
 
-    // The swatch draws only the part of its text that shows; the bound is a loose one, for a
-    // loaded machine, the focus change and DoColor (the benchmark times the keys).
-    QElapsedTimer sinceClick;
-    sinceClick.start();
+    // The swatch draws only the part of its text that shows: the bars still mix, and the
+    // window follows them (the benchmark times the keys).
     session.click(mixer.partOf("HScroll1", QStyle::SC_ScrollBarAddPage));
     QVERIFY2(mixer.reads(5, 0, 0), qPrintable(mixer.failure()));
-    QVERIFY2(mixer.swatchBackgroundShows(QColor(5, 0, 0), 10000), qPrintable(mixer.failure()));
-    qInfo("the window followed the bar in %lld ms", sinceClick.elapsed());
-    QCOMPARE_LT(sinceClick.elapsed(), kFollowsHugeTextMs);
-    QCOMPARE(mixer.reader().text(mixer.control("txtColor")).size(), text.size());
+    QVERIFY2(mixer.swatchBackgroundShows(QColor(5, 0, 0)), qPrintable(mixer.failure()));
+    QCOMPARE(mixer.reader().characterCount(textBox), int(text.size()));
 
-    // Edits at both ends, a selection by keys and an undo leave the rest of the text as it was.
+    // Edits at both ends, a selection by keys and an undo leave the rest of the text as it was,
+    // the pasted mebibyte read back whole.
     session.click(swatch.center());
-    QTRY_VERIFY(mixer.reader().focused(mixer.window()) == mixer.control("txtColor"));
+    QTRY_VERIFY_WITH_TIMEOUT(mixer.reader().focused(mixer.window()) == textBox, e2e::kPatienceMs);
     for (const quint32 key : {XK_End, XK_a, XK_b, XK_Home, XK_z})
         session.tapKey(key);
     session.tapKey(XK_z, {XK_Control_L});
     session.tapKey(XK_End, {XK_Shift_L});
     session.tapKey(XK_Right);
-    QVERIFY2(session.waitForInputHandled(20000), qPrintable(session.failure()));
-    QCOMPARE(mixer.reader().text(mixer.control("txtColor")).toUtf8(), text + "ab");
+    QVERIFY2(session.waitForInputHandled(), qPrintable(session.failure()));
+    QCOMPARE(mixer.reader().text(textBox).toUtf8(), text + "ab");
     QVERIFY2(mixer.reads(5, 0, 0), qPrintable(mixer.failure()));
 }
 
@@ -192,7 +195,7 @@ void tst_Robustness::writesNothing()
         QStringLiteral(R"(^%1 +\+\+\+ exited with 0 \+\+\+$)").arg(session.program().processId()),
         QRegularExpression::MultilineOption);
     session.tapKey(XK_x, {XK_Alt_L});
-    QVERIFY2(session.waitForProgramEnd(5000), qPrintable(session.failure()));
+    QVERIFY2(session.waitForProgramEnd(), qPrintable(session.failure()));
     QCOMPARE(session.program().exitCode(), 0);
 
     QByteArray calls;
@@ -202,7 +205,7 @@ void tst_Robustness::writesNothing()
             calls = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
             return ended.match(QString::fromLocal8Bit(calls)).hasMatch();
         },
-        10000);
+        e2e::kPatienceMs);
     QVERIFY2(traced, qPrintable(QStringLiteral("the trace does not show the program's exit; it ends:\n")
                                 + QString::fromLocal8Bit(calls.right(300))));
     QStringList writing;

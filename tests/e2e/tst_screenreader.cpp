@@ -1,11 +1,24 @@
 // SPDX-FileCopyrightText: 2026 The Color Configure developers
 // SPDX-License-Identifier: MIT
 
+#include "inputrows.h"
 #include "mixer.h"
 
+#include <QDBusVariant>
 #include <QTest>
+#include <QTextBoundaryFinder>
 
 #include <X11/keysym.h>
+
+namespace {
+
+// AT-SPI's boundaries and coordinates, as a screen reader names them.
+constexpr uint kCharBoundary = 0;
+constexpr uint kWordStart = 1;
+constexpr uint kLineStart = 5;
+constexpr uint kScreen = 0;
+
+} // namespace
 
 // What a screen reader reads from the running program: names, roles, values and the focus.
 class tst_ScreenReader : public QObject
@@ -23,6 +36,8 @@ private slots:
     void tabOrder();
     void swatchDescription_data();
     void swatchDescription();
+    void longText_data();
+    void longText();
 };
 
 void tst_ScreenReader::init()
@@ -60,9 +75,10 @@ void tst_ScreenReader::controls()
 
 void tst_ScreenReader::opensUnmixed()
 {
-    e2e::Mixer mixer;
+    e2e::Mixer mixer({.colorScheme = e2e::kDistinctColors});
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
-    QVERIFY2(mixer.shows(0, 0, 0), qPrintable(mixer.failure()));
+    QVERIFY2(mixer.reads(0, 0, 0), qPrintable(mixer.failure()));
+    QVERIFY2(mixer.swatchShows(e2e::kDistinctColors.windowText), qPrintable(mixer.failure()));
     QCOMPARE(mixer.reader().text(mixer.control("txtColor")), QString());
 }
 
@@ -79,7 +95,7 @@ void tst_ScreenReader::opensWithFocus()
     QFETCH(e2e::WindowManager, manager);
     e2e::Mixer mixer({.windowManager = manager});
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
-    QTRY_COMPARE(mixer.focusedControl(), QStringLiteral("HScroll1"));
+    QTRY_COMPARE_WITH_TIMEOUT(mixer.focusedControl(), QStringLiteral("HScroll1"), e2e::kPatienceMs);
     mixer.session().tapKey(XK_Right);
     QVERIFY2(mixer.shows(1, 0, 0), qPrintable(mixer.failure()));
 }
@@ -92,7 +108,8 @@ void tst_ScreenReader::tabOrder()
     for (std::size_t i = 0; i < std::size(order); ++i) {
         if (i > 0)
             mixer.session().tapKey(XK_Tab);
-        QTRY_COMPARE(mixer.focusedControl(), QString::fromUtf8(order[i].data(), qsizetype(order[i].size())));
+        QTRY_COMPARE_WITH_TIMEOUT(mixer.focusedControl(),
+                                  QString::fromUtf8(order[i].data(), qsizetype(order[i].size())), e2e::kPatienceMs);
     }
 }
 
@@ -101,9 +118,9 @@ void tst_ScreenReader::swatchDescription_data()
     QTest::addColumn<QList<int>>("values");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("description");
-    // Before any bar moves the swatch shows system colour 8, this session's black.
+    // Before any bar moves the swatch shows system colour 8, this session's window text.
     QTest::newRow("at start, the window-text colour")
-        << QList<int>{} << QString() << QStringLiteral("red 0, green 0, blue 0");
+        << QList<int>{} << QString() << QStringLiteral("red 32, green 64, blue 192");
     QTest::newRow("mixed") << QList<int>{10, 128, 200} << QString() << QStringLiteral("red 10, green 128, blue 200");
     QTest::newRow("mixed, with text typed into the swatch")
         << QList<int>{255, 0, 7} << QStringLiteral("abc") << QStringLiteral("red 255, green 0, blue 7");
@@ -115,20 +132,137 @@ void tst_ScreenReader::swatchDescription()
     QFETCH(QList<int>, values);
     QFETCH(QString, typed);
     QFETCH(QString, description);
-    e2e::Mixer mixer;
+    e2e::Mixer mixer({.colorScheme = e2e::kDistinctColors});
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
     for (qsizetype i = 0; i < values.size(); ++i)
         QVERIFY2(mixer.moveWithKeys(e2e::kChannels[i].bar, values[i]), qPrintable(mixer.failure()));
     const e2e::Accessible swatch = mixer.control("txtColor");
     if (!typed.isEmpty()) {
         mixer.session().click(mixer.place("txtColor").center());
-        QTRY_VERIFY(mixer.reader().focused(mixer.window()) == swatch);
+        QTRY_VERIFY_WITH_TIMEOUT(mixer.reader().focused(mixer.window()) == swatch, e2e::kPatienceMs);
         for (QChar letter : typed)
             mixer.session().tapKey(letter.unicode());
-        QTRY_COMPARE(mixer.reader().text(swatch), typed);
+        QTRY_COMPARE_WITH_TIMEOUT(mixer.reader().text(swatch), typed, e2e::kPatienceMs);
     }
-    QTRY_COMPARE(mixer.reader().description(swatch), description);
+    QTRY_COMPARE_WITH_TIMEOUT(mixer.reader().description(swatch), description, e2e::kPatienceMs);
     QCOMPARE(mixer.reader().name(swatch), QStringLiteral("Mixed color"));
+}
+
+void tst_ScreenReader::longText_data()
+{
+    QTest::addColumn<QList<quint32>>("keys");
+    QTest::newRow("caret at the end, as the paste leaves it") << QList<quint32>{};
+    QTest::newRow("caret at the start, the end scrolled away") << QList<quint32>{XK_Home};
+}
+
+// What a screen reader asks of the swatch on a caret move, with a mebibyte in it: every call
+// answers, and right: the character, the word and the line at the caret, where a character is
+// drawn, shown or scrolled away, and which one is at a point.
+void tst_ScreenReader::longText()
+{
+    QFETCH(QList<quint32>, keys);
+    e2e::Mixer mixer;
+    QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
+    e2e::Session &session = mixer.session();
+    const QString text = QString::fromUtf8(e2e::MebibyteLine());
+    QVERIFY2(session.offerClipboard(text.toUtf8()), qPrintable(session.failure()));
+    session.click(mixer.place("txtColor").center());
+    QTRY_COMPARE(mixer.focusedControl(), QStringLiteral("txtColor"));
+    session.tapKey(XK_v, {XK_Control_L});
+    const e2e::Accessible box = mixer.control("txtColor");
+    QTRY_COMPARE_WITH_TIMEOUT(mixer.reader().text(box).size(), text.size(), 20000);
+    for (const quint32 key : keys)
+        session.tapKey(key);
+    QVERIFY2(session.waitForInputHandled(20000), qPrintable(session.failure()));
+
+    QString error;
+    const auto call = [&](const char *method, const QVariantList &arguments) {
+        return mixer.reader().callText(box, QString::fromLatin1(method), arguments, &error);
+    };
+    const QVariantList caretReply = call("GetCaretOffset", {});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const int caret = caretReply.value(0).value<QDBusVariant>().variant().toInt();
+    QCOMPARE(caret, keys.isEmpty() ? int(text.size()) : 0);
+
+    // The word that holds the character at the caret, or the one before it at the end.
+    const int inWord = std::min(caret, int(text.size()) - 3);
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
+    words.setPosition(inWord);
+    const int wordStart = words.isAtBoundary() ? inWord : int(words.toPreviousBoundary());
+    const int wordEnd = int(words.toNextBoundary());
+    const QVariantList word = call("GetTextAtOffset", {inWord, kWordStart});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(word, (QVariantList{text.mid(wordStart, wordEnd - wordStart), wordStart, wordEnd}));
+    // The items beside it, the blanks before and after it, where the text goes on.
+    const QVariantList none{QString(), -1, -1};
+    words.setPosition(wordStart);
+    const int beforeStart = int(words.toPreviousBoundary());
+    const QVariantList itemBefore =
+        beforeStart < 0 ? none : QVariantList{text.mid(beforeStart, wordStart - beforeStart), beforeStart, wordStart};
+    const QVariantList previous = call("GetTextBeforeOffset", {inWord, kWordStart});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(previous, itemBefore);
+    words.setPosition(wordEnd);
+    const int afterEnd = int(words.toNextBoundary());
+    const QVariantList itemAfter =
+        afterEnd < 0 ? none : QVariantList{text.mid(wordEnd, afterEnd - wordEnd), wordEnd, afterEnd};
+    const QVariantList next = call("GetTextAfterOffset", {inWord, kWordStart});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(next, itemAfter);
+    // At the end of the text there is no word: the reader asks there after a paste.
+    const QVariantList atCaret = call("GetTextAtOffset", {caret, kWordStart});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    if (caret == text.size())
+        QCOMPARE(atCaret, (QVariantList{QString(), caret, caret}));
+    else
+        QCOMPARE(atCaret, word);
+    const QVariantList character = call("GetTextAtOffset", {inWord, kCharBoundary});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(character, (QVariantList{text.mid(inWord, 1), inWord, inWord + 1}));
+    // The box has one line: the whole text.
+    const QVariantList line = call("GetTextAtOffset", {caret, kLineStart});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(line.value(1).toInt(), 0);
+    QCOMPARE(line.value(2).toInt(), int(text.size()));
+    QVERIFY(line.value(0).toString() == text);
+
+    // The character beside the caret shows inside the box; the other end of the text lies
+    // beyond the box's edge, on the same row. The box is where the reader has it, as it reads
+    // everything else.
+    const QRect swatch = mixer.reader().extents(box);
+    const int shown = keys.isEmpty() ? caret - 1 : 0;
+    const int hidden = keys.isEmpty() ? 0 : int(text.size()) - 1;
+    const auto extents = [&](int offset) {
+        const QVariantList reply = call("GetCharacterExtents", {offset, kScreen});
+        return QRect(reply.value(0).toInt(), reply.value(1).toInt(), reply.value(2).toInt(), reply.value(3).toInt());
+    };
+    const QRect near = extents(shown);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2(swatch.contains(near) && !near.isEmpty(),
+             qPrintable(QStringLiteral("character %1 at %2,%3 %4x%5, the swatch at %6,%7 %8x%9")
+                            .arg(shown)
+                            .arg(near.x())
+                            .arg(near.y())
+                            .arg(near.width())
+                            .arg(near.height())
+                            .arg(swatch.x())
+                            .arg(swatch.y())
+                            .arg(swatch.width())
+                            .arg(swatch.height())));
+    const QRect far = extents(hidden);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2(keys.isEmpty() ? far.right() < swatch.left() : far.left() > swatch.right(),
+             qPrintable(QStringLiteral("character %1 at x %2, the swatch from %3 to %4")
+                            .arg(hidden)
+                            .arg(far.x())
+                            .arg(swatch.left())
+                            .arg(swatch.right())));
+    QCOMPARE(far.top(), near.top());
+    QCOMPARE(far.height(), near.height());
+
+    const QVariantList atPoint = call("GetOffsetAtPoint", {near.center().x(), near.center().y(), kScreen});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(atPoint.value(0).toInt(), shown);
 }
 
 QTEST_GUILESS_MAIN(tst_ScreenReader)

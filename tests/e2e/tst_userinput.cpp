@@ -102,7 +102,7 @@ void tst_UserInput::drag()
     int seen = 0;
     for (int offset : {40, 120, 200}) {
         session.moveMouse(grip + QPoint(offset, 0));
-        QTRY_COMPARE_GT(mixer.reader().value(mixer.control("HScroll2")), seen);
+        QTRY_COMPARE_GT_WITH_TIMEOUT(mixer.reader().value(mixer.control("HScroll2")), seen, e2e::kPatienceMs);
         seen = qRound(mixer.reader().value(mixer.control("HScroll2")));
         QVERIFY2(mixer.shows(0, seen, 0), qPrintable(mixer.failure()));
     }

@@ -38,7 +38,7 @@ void VerifyFixedSize(Session &session, QRect clientArea)
     session.drag(corner, corner + QPoint(100, 60));
     const QPoint title(clientArea.center().x(), clientArea.top() - int(frame[2]) / 2);
     session.drag(title, title + QPoint(40, 20));
-    QTRY_COMPARE_NE(session.clientArea().topLeft(), clientArea.topLeft());
+    QTRY_COMPARE_NE_WITH_TIMEOUT(session.clientArea().topLeft(), clientArea.topLeft(), kPatienceMs);
     QCOMPARE(session.clientArea().size(), clientArea.size());
 }
 

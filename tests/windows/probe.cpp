@@ -45,7 +45,7 @@
 
 namespace {
 
-constexpr UINT kAnswerTimeoutMs = 2000;
+constexpr UINT kAnswerTimeoutMs = 20000;
 constexpr int kTextShown = 200;
 
 struct Search {

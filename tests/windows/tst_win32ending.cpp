@@ -29,9 +29,6 @@ private slots:
 
 namespace {
 
-constexpr int kEndTimeoutMs = 5000;
-constexpr int kCloseClicks = 5;
-
 const e2e::Win32Control *Find(const e2e::Win32Window &window, const QString &className)
 {
     const auto found =
@@ -89,8 +86,8 @@ void tst_Win32Ending::ends()
     QVERIFY2(mixer.waitForFocus(order[tabs]), qPrintable(mixer.failure()));
 
     e2e::End(session, mixer.place("cmdExit").center(), ending);
-    e2e::VerifyEnded(session, kEndTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(session.programWindows(), QList<xcb_window_t>(), kEndTimeoutMs);
+    e2e::VerifyEnded(session);
+    QTRY_COMPARE_WITH_TIMEOUT(session.programWindows(), QList<xcb_window_t>(), e2e::kPatienceMs);
 }
 
 // When a control cannot be made after the window's frame exists (here a window hook refuses the
@@ -110,14 +107,12 @@ void tst_Win32Ending::failedCreation()
     QVERIFY2(message->text.startsWith(QStringLiteral("CreateWindowEx: ")), qPrintable(message->text));
     QCOMPARE(session.program().state(), QProcess::Running);
     // A click that comes while Wine still sets the box up is lost, and the next one is taken.
-    for (int click = 0; click < kCloseClicks && session.program().state() == QProcess::Running; ++click) {
-        session.click(ok->place.center());
-        session.program().waitForFinished(kEndTimeoutMs / kCloseClicks);
-    }
-    QCOMPARE(session.program().state(), QProcess::NotRunning);
+    const int clicks = session.clickUntil(ok->place.center(),
+                                          [&session] { return session.program().state() == QProcess::NotRunning; });
+    QVERIFY2(clicks > 0, qPrintable(QStringLiteral("the program still runs after %1 clicks on OK").arg(-clicks)));
     QCOMPARE(session.program().exitStatus(), QProcess::NormalExit);
     QCOMPARE(session.program().exitCode(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(session.programWindows(), QList<xcb_window_t>(), kEndTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(session.programWindows(), QList<xcb_window_t>(), e2e::kPatienceMs);
 }
 
 QTEST_GUILESS_MAIN(tst_Win32Ending)

@@ -114,7 +114,7 @@ void tst_Win32Input::dragFollowsTheThumb()
     int seen = 0;
     for (int offset : {40, 120, 200}) {
         session.moveMouse(grip + QPoint(offset, 0));
-        QTRY_COMPARE_GT(mixer.control("HScroll2").position, seen);
+        QTRY_COMPARE_GT_WITH_TIMEOUT(mixer.control("HScroll2").position, seen, e2e::kPatienceMs);
         seen = mixer.control("HScroll2").position;
         QVERIFY2(mixer.shows(0, seen, 0), qPrintable(mixer.failure()));
     }
@@ -251,10 +251,12 @@ void tst_Win32Input::hugePaste()
     e2e::Session &session = mixer.session();
     const QByteArray text = e2e::MebibyteLine();
     QVERIFY2(session.offerClipboard(text), qPrintable(session.failure()));
-    QTRY_VERIFY([&] {
-        const auto window = mixer.window();
-        return window && window->clipboardHasText;
-    }());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const auto window = mixer.window();
+            return window && window->clipboardHasText;
+        }(),
+        e2e::kPatienceMs);
 
     session.click(mixer.place("txtColor").center());
     QVERIFY2(mixer.waitForFocus("txtColor"), qPrintable(mixer.failure()));

@@ -131,7 +131,8 @@ void tst_Win32ScreenReader::swatchDescription()
     QVERIFY2(mixer.waitForFocus("txtColor"), qPrintable(mixer.failure()));
     for (quint32 key : {XK_a, XK_b, XK_c})
         session.tapKey(key);
-    QTRY_COMPARE(mixer.control("txtColor", kAccessibly).accessible.value, QStringLiteral("abc"));
+    QTRY_COMPARE_WITH_TIMEOUT(mixer.control("txtColor", kAccessibly).accessible.value, QStringLiteral("abc"),
+                              e2e::kPatienceMs);
     swatch = mixer.control("txtColor", kAccessibly);
     QCOMPARE(swatch.accessible.name, QStringLiteral("Mixed color"));
     QCOMPARE(swatch.accessible.description, QStringLiteral("red 255, green 1, blue 1"));

@@ -4,7 +4,6 @@
 #include "win32mixer.h"
 
 #include "design.h"
-#include "xcbreply.h"
 
 #include <QTest>
 
@@ -15,10 +14,6 @@
 namespace e2e {
 
 namespace {
-
-constexpr int kShowTimeoutMs = 5000;
-constexpr int kProbeTimeoutMs = 5000;
-constexpr int kActivationClicks = 5;
 
 int ControlId(std::string_view name)
 {
@@ -110,25 +105,11 @@ bool Win32Mixer::open()
 
 bool Win32Mixer::activate()
 {
-    // Wine gives a window the keyboard once it has been clicked; a click that comes while Wine
-    // still sets the window up is lost, and the next one is given.
-    const QPoint inert = session_.clientArea().topLeft() + QPoint(2, 2);
-    bool active = false;
-    for (int click = 0; click < kActivationClicks && !active; ++click) {
-        session_.click(inert);
-        active = QTest::qWaitFor([this] { return hasKeyboard(); }, kShowTimeoutMs / kActivationClicks);
-    }
-    return active || fail(QStringLiteral("the window does not get the keyboard when clicked"));
-}
-
-bool Win32Mixer::hasKeyboard() const
-{
-    const xcb_window_t window = session_.programWindow();
-    if (session_.property32(session_.root(), "_NET_ACTIVE_WINDOW") != QList<quint32>{window})
-        return false;
-    xcb_connection_t *connection = session_.connection();
-    const auto focus = Owned(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    return focus && focus->focus == window;
+    // Wine gives a new window the keyboard once it has been clicked; a click that comes while
+    // Wine still sets the window up is lost, and so it is clicked until it has the keyboard.
+    const int clicks = session_.clickUntil(session_.clientArea().topLeft() + QPoint(2, 2),
+                                           [this] { return session_.hasKeyboard(session_.programWindow()); });
+    return clicks > 0 || fail(QStringLiteral("the window does not get the keyboard after %1 clicks").arg(-clicks));
 }
 
 // The first answer, unasked, is the system colours; each later one answers a line sent.
@@ -144,7 +125,7 @@ bool Win32Mixer::ask(QList<QByteArray> &lines, Read reading)
             answer += probe.readAllStandardOutput();
             return answer.endsWith("end\n") || probe.state() != QProcess::Running;
         },
-        kProbeTimeoutMs);
+        kPatienceMs);
     if (!answered || !answer.endsWith("end\n"))
         return fail(QStringLiteral("the probe did not answer: ")
                     + QString::fromLocal8Bit(answer + probe.readAllStandardError()));
@@ -230,7 +211,7 @@ bool Win32Mixer::waitForFocus(std::string_view name)
 {
     const QString wanted = QString::fromLatin1(name.data(), qsizetype(name.size()));
     QString seen;
-    const bool reached = QTest::qWaitFor([&] { return (seen = focused()) == wanted; }, kShowTimeoutMs);
+    const bool reached = QTest::qWaitFor([&] { return (seen = focused()) == wanted; }, kPatienceMs);
     return reached || fail(QStringLiteral("the focus is on \"%1\", not on %2").arg(seen, wanted));
 }
 
@@ -276,7 +257,7 @@ bool Win32Mixer::moveWithKeys(std::string_view bar, int value)
     for (quint32 key : KeysTo(*DesignOf(bar).scroll, value))
         session_.tapKey(key);
     int position = -1;
-    const bool moved = QTest::qWaitFor([&] { return (position = control(bar).position) == value; }, kShowTimeoutMs);
+    const bool moved = QTest::qWaitFor([&] { return (position = control(bar).position) == value; }, kPatienceMs);
     return moved || fail(QStringLiteral("the bar is at %1, not %2").arg(position).arg(value));
 }
 
@@ -311,7 +292,7 @@ bool Win32Mixer::reads(int red, int green, int blue)
             }
             return read == expected;
         },
-        kShowTimeoutMs);
+        kPatienceMs);
     return readBack || fail(QStringLiteral("the window reads %1, not %2").arg(read.join(u'|'), expected.join(u'|')));
 }
 
@@ -332,7 +313,7 @@ bool Win32Mixer::swatchShows(QColor color, int fromColumn)
                 FirstMismatch(interior.copy(fromColumn, 0, interior.width() - fromColumn, interior.height()), color);
             return mismatch.isEmpty();
         },
-        kShowTimeoutMs);
+        kPatienceMs);
     return shown || fail(QStringLiteral("the swatch shows %1, not %2").arg(mismatch, color.name()));
 }
 
@@ -350,7 +331,7 @@ bool Win32Mixer::waitForEvent(std::string_view name, quint32 event)
                 window();
             return heard();
         },
-        kShowTimeoutMs);
+        kPatienceMs);
     return arrived
            || fail(QStringLiteral("no event %1 from %2 after %3 other events")
                        .arg(QString::number(event, 16), QString::fromLatin1(name.data(), qsizetype(name.size())))

@@ -163,8 +163,6 @@ private:
     // Starts the probe and reads its first answer, the system colours.
     bool startProbe(const QStringList &arguments = {});
     bool ask(QList<QByteArray> &lines, Read reading = Read::Controls);
-    // Whether the window manager has made the window active and the X server gives it the keys.
-    bool hasKeyboard() const;
 
     Session session_;
     std::unique_ptr<Service> probe_;

@@ -3,39 +3,64 @@
 #include "accessibility.h"
 
 #include "color.h"
+#include "textbox.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QEvent>
-#include <QFontMetrics>
-#include <QLineEdit>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
-constexpr char kDescribesBackground[] = "describesBackground";
+// A stretch of the text: where it starts and where it ends.
+using Span = std::pair<int, int>;
 
-// Qt's own interface for a line edit is not public, so this one gives the text and editing a
-// screen reader needs, and a description of its own.
-class BackgroundDescribingEdit : public QAccessibleWidget,
-                                 public QAccessibleTextInterface,
-                                 public QAccessibleEditableTextInterface
+// Boundaries this close to the end of a stretch cut from the text may differ from those of the
+// whole text, which goes on beyond it.
+constexpr int kEdge = 8;
+
+// The item (a character, a word or the blanks between words, a sentence) that holds the offset,
+// as Qt's own default finds it, but read from a stretch of the text around the offset that
+// doubles until the item lies well inside it: a long text costs no more than the item.
+Span ItemAt(const QString &text, int offset, QTextBoundaryFinder::BoundaryType type)
+{
+    constexpr auto kItemEdge = QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem;
+    const int length = int(text.size());
+    for (int reach = 64;; reach *= 2) {
+        const int from = std::max(0, offset - reach);
+        const int to = std::min(length, offset + reach);
+        QTextBoundaryFinder finder(type, text.constData() + from, to - from);
+        finder.setPosition(offset - from);
+        while (!(finder.isAtBoundary() && (finder.boundaryReasons() & kItemEdge)) && finder.toPreviousBoundary() > 0) {
+        }
+        const int start = std::max(0, int(finder.position()));
+        while (finder.toNextBoundary() >= 0 && !(finder.boundaryReasons() & kItemEdge)) { }
+        const int end = finder.position() < 0 ? to - from : int(finder.position());
+        const bool startKnown = from == 0 || start >= kEdge;
+        const bool endKnown = to == length || end <= to - from - kEdge;
+        if ((startKnown && endKnown) || (from == 0 && to == length))
+            return {from + start, from + end};
+    }
+}
+
+// The screen reader's view of a TextBox.
+class TextBoxInterface : public QAccessibleWidget,
+                         public QAccessibleTextInterface,
+                         public QAccessibleEditableTextInterface
 {
 public:
-    explicit BackgroundDescribingEdit(QLineEdit *box)
+    explicit TextBoxInterface(TextBox *box)
         : QAccessibleWidget(box, QAccessible::EditableText)
     {
     }
 
     QString text(QAccessible::Text kind) const override
     {
-        switch (kind) {
-        case QAccessible::Description:
-            return ColorDescription(box()->palette().color(box()->backgroundRole()));
-        case QAccessible::Value:
+        if (kind == QAccessible::Value)
             return box()->text();
-        default:
-            return QAccessibleWidget::text(kind);
-        }
+        return QAccessibleWidget::text(kind);
     }
 
     void setText(QAccessible::Text kind, const QString &text) override
@@ -95,28 +120,41 @@ public:
 
     QRect characterRect(int offset) const override
     {
-        const QString text = box()->text();
-        if (offset < 0 || offset >= text.size())
-            return {};
-        const QFontMetrics metrics(box()->font());
-        const int left = textOrigin() + metrics.horizontalAdvance(text.left(offset));
-        const QRect caret = box()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        const QRect character(left, caret.top(), metrics.horizontalAdvance(text.at(offset)), caret.height());
-        return {box()->mapToGlobal(character.topLeft()), character.size()};
+        const QRect drawn = box()->characterRect(offset);
+        return drawn.isNull() ? QRect() : QRect(box()->mapToGlobal(drawn.topLeft()), drawn.size());
     }
 
-    int offsetAtPoint(const QPoint &point) const override
+    int offsetAtPoint(const QPoint &point) const override { return box()->characterAt(box()->mapFromGlobal(point)); }
+
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                         int *endOffset) const override
     {
-        const QString text = box()->text();
-        const QFontMetrics metrics(box()->font());
-        const int x = box()->mapFromGlobal(point).x();
-        int right = textOrigin();
-        for (int offset = 0; offset < text.size(); ++offset) {
-            right += metrics.horizontalAdvance(text.at(offset));
-            if (x < right)
-                return x < textOrigin() ? -1 : offset;
-        }
-        return -1;
+        return item(offset, boundaryType, startOffset, endOffset);
+    }
+
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                             int *endOffset) const override
+    {
+        // The item before the one that holds the offset; at the end, the last one.
+        int start = offset;
+        int end = offset;
+        if (offset != characterCount())
+            item(offset, boundaryType, &start, &end);
+        if (start <= 0 || boundaryType == QAccessible::LineBoundary)
+            return none(startOffset, endOffset);
+        return item(start - 1, boundaryType, startOffset, endOffset);
+    }
+
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                            int *endOffset) const override
+    {
+        // The item after the one that holds the offset.
+        int start = 0;
+        int end = 0;
+        item(offset, boundaryType, &start, &end);
+        if (end <= 0 || end >= characterCount() || boundaryType == QAccessible::LineBoundary)
+            return none(startOffset, endOffset);
+        return item(end, boundaryType, startOffset, endOffset);
     }
 
     void scrollToSubstring(int startIndex, int endIndex) override
@@ -142,50 +180,55 @@ public:
     }
 
 private:
-    QLineEdit *box() const { return static_cast<QLineEdit *>(widget()); }
+    TextBox *box() const { return static_cast<TextBox *>(widget()); }
 
-    // Where the first character starts, in the box's coordinates, however far the text has
-    // scrolled: the caret's place less the width of the text before it.
-    int textOrigin() const
+    static QString none(int *startOffset, int *endOffset)
     {
-        const QRect caret = box()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        const QString before = box()->text().left(box()->cursorPosition());
-        return caret.center().x() - QFontMetrics(box()->font()).horizontalAdvance(before);
+        *startOffset = *endOffset = -1;
+        return {};
+    }
+
+    // The item of that kind at the offset. The box has one line, so the line is the whole text.
+    QString item(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset, int *endOffset) const
+    {
+        const QString whole = box()->text();
+        if (whole.isEmpty() || offset < 0 || offset > whole.size())
+            return none(startOffset, endOffset);
+        if (boundaryType == QAccessible::LineBoundary || boundaryType == QAccessible::ParagraphBoundary
+            || boundaryType == QAccessible::NoBoundary) {
+            *startOffset = 0;
+            *endOffset = int(whole.size());
+            return whole;
+        }
+        if (offset == whole.size()) {
+            *startOffset = *endOffset = offset;
+            return {};
+        }
+        const QTextBoundaryFinder::BoundaryType type =
+            boundaryType == QAccessible::WordBoundary       ? QTextBoundaryFinder::Word
+            : boundaryType == QAccessible::SentenceBoundary ? QTextBoundaryFinder::Sentence
+                                                            : QTextBoundaryFinder::Grapheme;
+        const auto [start, end] = ItemAt(whole, offset, type);
+        *startOffset = start;
+        *endOffset = end;
+        return whole.mid(start, end - start);
     }
 };
 
-QAccessibleInterface *BackgroundDescribingFactory(const QString &, QObject *object)
+QAccessibleInterface *TextBoxFactory(const QString &className, QObject *object)
 {
-    auto *box = qobject_cast<QLineEdit *>(object);
-    if (box && box->property(kDescribesBackground).toBool())
-        return new BackgroundDescribingEdit(box);
+    auto *box = qobject_cast<TextBox *>(object);
+    if (box && className == QLatin1StringView(TextBox::staticMetaObject.className()))
+        return new TextBoxInterface(box);
     return nullptr;
 }
 
-// Screen readers keep what they have read; a new background tells them the description changed.
-class DescriptionNotifier : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::PaletteChange && QAccessible::isActive()) {
-            QAccessibleEvent changed(watched, QAccessible::DescriptionChanged);
-            QAccessible::updateAccessibility(&changed);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 } // namespace
 
-void DescribeBackground(QLineEdit &box)
+void ServeTextBoxesToScreenReaders()
 {
-    QAccessible::installFactory(BackgroundDescribingFactory);
-    box.setProperty(kDescribesBackground, true);
-    box.installEventFilter(new DescriptionNotifier(&box));
+    QAccessible::removeFactory(TextBoxFactory);
+    QAccessible::installFactory(TextBoxFactory);
 }
 
 QString ColorDescription(const QColor &color)

@@ -5,12 +5,11 @@
 #include <QColor>
 #include <QString>
 
-class QLineEdit;
+// Gives screen readers their own interface to every TextBox: its text, its caret and selection,
+// where each character is drawn and which word or line holds an offset, each answered without
+// going over the whole text, however long it is. Qt's own interface for a line edit places a
+// character on the unscrolled line, and its word lookup never returns at the end of the text.
+void ServeTextBoxesToScreenReaders();
 
-// Lets a screen reader learn the colour a text box shows: its accessible description names the
-// red, green and blue of its background, read from the box's palette whenever a screen reader
-// asks. Call it right after the box is created, before anything asks for its interface.
-void DescribeBackground(QLineEdit &box);
-
-// A colour in words, "red 10, green 128, blue 200".
+// A colour in words, "red 10, green 128, blue 200", as the swatch's description says it.
 QString ColorDescription(const QColor &color);

@@ -11,7 +11,6 @@
 #include "textbox.h"
 #include "toolkit.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,6 +23,9 @@
 #include <vector>
 
 namespace {
+
+// System colour 15, the face of buttons and frames.
+constexpr ColorValue kButtonFace = 0x8000000F;
 
 Qt::WindowFlags FrameFlags(const FormDesign &form)
 {
@@ -44,7 +46,6 @@ QWidget *CreateControl(const ControlDesign &design, QWidget &form)
     switch (design.kind) {
     case ControlKind::TextBox: {
         auto *box = new TextBox(ToQString(design.text), &form);
-        DescribeBackground(*box);
         box->setMaxLength(std::numeric_limits<int>::max());
         control = box;
         break;
@@ -75,17 +76,17 @@ QWidget *CreateControl(const ControlDesign &design, QWidget &form)
     }
     }
     control->setObjectName(ToQString(design.name));
-    OpenContextMenuOnShiftF10(*control);
+    // A control that takes no focus (a label) gets no keys.
+    if (control->focusPolicy() != Qt::NoFocus)
+        OpenContextMenuOnShiftF10(*control);
     control->setGeometry(TwipsToPixels(design.twips, form));
-    // The form's background is the form's alone: the controls keep the platform's window
-    // colour, which styles shade their frames from.
-    QPalette palette = control->palette();
-    palette.setBrush(QPalette::Window, QApplication::palette(control).window());
-    control->setPalette(palette);
+    // The form's background is the form's alone: the controls keep the platform's face of
+    // buttons and frames, the palette's window colour, which styles shade their frames from.
+    SetColor(*control, QPalette::Window, kButtonFace);
     if (design.foreground)
         SetColor(*control, control->foregroundRole(), *design.foreground);
     if (design.background) {
-        SetColor(*control, control->backgroundRole(), *design.background);
+        SetBackColor(*control, *design.background);
         control->setAutoFillBackground(true);
     }
     if (design.font)
@@ -102,8 +103,10 @@ frmMain::frmMain(QWidget *parent)
 {
     setObjectName(ToQString(kMixerDesign.name));
     setWindowTitle(ToQString(kMixerDesign.caption));
+    ServeTextBoxesToScreenReaders();
     SetColor(*this, backgroundRole(), kMixerDesign.background);
     setAutoFillBackground(true);
+    FollowPalette(*this);
 
     std::array<QWidget *, kMixerDesign.controls.size()> made{};
     std::vector<std::pair<int, QWidget *>> tabOrder;

@@ -5,14 +5,18 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QSet>
+#include <QStringView>
 #include <QStyle>
 #include <QStyleHints>
 #include <QStyleOptionFrame>
+#include <QTextBoundaryFinder>
 #include <QTimerEvent>
 #include <QtWidgets/private/qlineedit_p.h>
 #include <QtWidgets/private/qwidgetlinecontrol_p.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -23,6 +27,31 @@ constexpr int kContext = 8;
 // QLineEdit's space between its contents' edges and the line, which Qt does not export.
 constexpr int kHorizontalMargin = 2;
 constexpr int kVerticalMargin = 1;
+
+// The height of the text's ink, as QFontMetrics::boundingRect gives it for the whole text: that
+// of its tallest character with its marks. Each distinct character (with its marks) is measured
+// once, so a long text of few characters costs a walk through it, not a shaping of all of it.
+int InkHeight(const QFontMetrics &metrics, const QString &text)
+{
+    QString distinct;
+    std::vector<bool> seen(0x10000);
+    QSet<QStringView> clusters;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype from = 0;
+    for (qsizetype to = characters.toNextBoundary(); to > 0; from = to, to = characters.toNextBoundary()) {
+        const QStringView character = QStringView(text).sliced(from, to - from);
+        if (character.size() == 1) {
+            if (!seen[character.front().unicode()]) {
+                seen[character.front().unicode()] = true;
+                distinct += character;
+            }
+        } else if (!clusters.contains(character)) {
+            clusters.insert(character);
+            distinct += character;
+        }
+    }
+    return metrics.boundingRect(distinct).height();
+}
 
 QLineEditPrivate &Private(QLineEdit &box)
 {
@@ -73,12 +102,32 @@ void TextBox::timerEvent(QTimerEvent *event)
     update(caret);
 }
 
-void TextBox::layOutShown(const State &state, int lineWidth)
+QRect TextBox::lineArea() const
 {
-    QLineEditPrivate &d = Private(*this);
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    return style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+}
+
+TextBox::State TextBox::current(const QRect &contents) const
+{
+    const QLineEditPrivate &d = Private(const_cast<TextBox &>(*this));
     const QWidgetLineControl &control = *d.control;
-    const QTextLayout &whole = *control.textLayout();
-    const QTextLine line = whole.lineAt(0);
+    return {control.displayText(),
+            control.cursor(),
+            control.selectionStart(),
+            control.selectionEnd(),
+            contents,
+            font(),
+            control.layoutDirection(),
+            Qt::Alignment(d.alignment)};
+}
+
+void TextBox::followCaret(const State &state, int lineWidth) const
+{
+    QLineEditPrivate &d = Private(const_cast<TextBox &>(*this));
+    const QWidgetLineControl &control = *d.control;
+    const QTextLine line = control.textLayout()->lineAt(0);
 
     // QLineEdit's own scrolling: the caret stays in the box, and a text longer than the box
     // leaves no room after its end.
@@ -106,6 +155,98 @@ void TextBox::layOutShown(const State &state, int lineWidth)
     } else {
         d.hscroll = std::max(0, d.hscroll);
     }
+}
+
+QPointF TextBox::lineOrigin(const State &state) const
+{
+    QLineEditPrivate &d = Private(const_cast<TextBox &>(*this));
+    const QWidgetLineControl &control = *d.control;
+    // QLineEdit centres the line by the taller of the font's height and the ink of its whole
+    // text, measured again only when the text or the font changed, not on every paint.
+    const QFontMetrics metrics = fontMetrics();
+    if (control.text() != measured.text || font() != measured.font)
+        measured = {control.text(), font(), InkHeight(metrics, control.text())};
+    const int height = std::max(metrics.height(), measured.inkHeight);
+    const QRect &contents = state.contents;
+    switch (QStyle::visualAlignment(state.direction, state.alignment) & Qt::AlignVertical_Mask) {
+    case Qt::AlignBottom:
+        d.vscroll = contents.bottom() + 1 - height - kVerticalMargin;
+        break;
+    case Qt::AlignTop:
+        d.vscroll = contents.y() + kVerticalMargin;
+        break;
+    default:
+        d.vscroll = contents.y() + (contents.height() - height + 1) / 2;
+        break;
+    }
+    return {qreal(contents.x() + kHorizontalMargin - d.hscroll),
+            qreal(d.vscroll - (control.ascent() - metrics.ascent()))};
+}
+
+QRect TextBox::characterRect(int offset) const
+{
+    const QWidgetLineControl &control = *Private(const_cast<TextBox &>(*this)).control;
+    if (offset < 0 || offset >= control.text().size())
+        return {};
+    const QRect contents = lineArea();
+    const State state = current(contents);
+    const bool drawn = state == laidOut;
+    if (!drawn)
+        followCaret(state, contents.width() - 2 * kHorizontalMargin);
+    const QPointF origin = lineOrigin(state);
+    const QTextLayout &whole = *control.textLayout();
+    const QTextLine line = whole.lineAt(0);
+    // A character of the part that shows is found on its short line, as long as it is the one
+    // drawn and the character is not at an edge that the whole text goes on beyond; any other on
+    // the whole line, which costs a walk up to it.
+    const int inShown = offset - shownFrom;
+    const int shownLength = int(shown.text().size());
+    const int next = drawn && inShown >= 0 && inShown < shownLength ? shown.nextCursorPosition(inShown) : -1;
+    const bool inside = next > 0 && (inShown > 0 || shownFrom == 0)
+                        && (next < shownLength || shownFrom + shownLength == control.text().size());
+    qreal from = 0;
+    qreal to = 0;
+    if (inside) {
+        const QTextLine part = shown.lineAt(0);
+        from = shownX + part.cursorToX(inShown);
+        to = shownX + part.cursorToX(next);
+    } else {
+        from = line.cursorToX(offset);
+        to = line.cursorToX(whole.nextCursorPosition(offset));
+    }
+    return QRectF(origin.x() + std::min(from, to), origin.y() + line.y(), std::abs(to - from), line.height())
+        .toAlignedRect();
+}
+
+int TextBox::characterAt(QPoint point) const
+{
+    const QWidgetLineControl &control = *Private(const_cast<TextBox &>(*this)).control;
+    const QRect contents = lineArea();
+    if (!contents.contains(point))
+        return -1;
+    const State state = current(contents);
+    const bool drawn = state == laidOut;
+    if (!drawn)
+        followCaret(state, contents.width() - 2 * kHorizontalMargin);
+    const QPointF origin = lineOrigin(state);
+    const QTextLine line = control.textLayout()->lineAt(0);
+    const qreal x = point.x() - origin.x();
+    const qreal y = point.y() - origin.y();
+    if (x < 0 || x >= line.naturalTextWidth() || y < line.y() || y >= line.y() + line.height())
+        return -1;
+    // What shows lies on the short line of the shown part, when it is the one drawn.
+    const int offset = drawn ? shownFrom + shown.lineAt(0).xToCursor(x - shownX, QTextLine::CursorOnCharacter)
+                             : line.xToCursor(x, QTextLine::CursorOnCharacter);
+    return offset < control.text().size() ? offset : -1;
+}
+
+void TextBox::layOutShown(const State &state, int lineWidth)
+{
+    QLineEditPrivate &d = Private(*this);
+    const QWidgetLineControl &control = *d.control;
+    const QTextLayout &whole = *control.textLayout();
+    const QTextLine line = whole.lineAt(0);
+    followCaret(state, lineWidth);
 
     int from = line.xToCursor(d.hscroll);
     int to = line.xToCursor(d.hscroll + lineWidth);
@@ -125,7 +266,6 @@ void TextBox::layOutShown(const State &state, int lineWidth)
     shown.endLayout();
     shownX = line.cursorToX(from) - part.cursorToX(0);
     shownAscent = line.ascent() - part.ascent();
-    inkHeight = fontMetrics().boundingRect(shown.text()).height();
     laidOut = state;
 }
 
@@ -145,38 +285,14 @@ void TextBox::paintEvent(QPaintEvent *event)
     QStyleOptionFrame panel;
     initStyleOption(&panel);
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
-    const QRect contents =
-        style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+    const QRect contents = lineArea();
     painter.setClipRect(contents);
 
-    const State state{control.displayText(),
-                      control.cursor(),
-                      control.selectionStart(),
-                      control.selectionEnd(),
-                      contents,
-                      font(),
-                      control.layoutDirection(),
-                      Qt::Alignment(d.alignment)};
+    const State state = current(contents);
     if (state != laidOut)
         layOutShown(state, contents.width() - 2 * kHorizontalMargin);
-
-    // QLineEdit centres the line by the taller of the font's height and its text's ink.
-    const QFontMetrics metrics = fontMetrics();
-    const int height = std::max(metrics.height(), inkHeight);
-    switch (QStyle::visualAlignment(state.direction, state.alignment) & Qt::AlignVertical_Mask) {
-    case Qt::AlignBottom:
-        d.vscroll = contents.bottom() + 1 - height - kVerticalMargin;
-        break;
-    case Qt::AlignTop:
-        d.vscroll = contents.y() + kVerticalMargin;
-        break;
-    default:
-        d.vscroll = contents.y() + (contents.height() - height + 1) / 2;
-        break;
-    }
-    const QPointF at(contents.x() + kHorizontalMargin - d.hscroll + shownX,
-                     d.vscroll - (control.ascent() - metrics.ascent()) + shownAscent);
-
+    const QPointF origin = lineOrigin(state);
+    const QPointF at(origin.x() + shownX, origin.y() + shownAscent);
     const QPalette colors = palette();
     painter.setPen(colors.text().color());
     QList<QTextLayout::FormatRange> selections;

@@ -3,9 +3,11 @@
 
 #include "toolkit.h"
 
+#include "accessibility.h"
 #include "hscrollbar.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +16,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <atomic>
 
 #ifdef COLOR_CONFIGURE_X11
 #include <QGuiApplication>
@@ -37,14 +38,69 @@ struct SystemColor {
 // part on this platform.
 constexpr SystemColor kSystemColors[] = {
     {8, QPalette::WindowText},  // window text
+    {15, QPalette::Window},     // the face of buttons and frames
     {18, QPalette::ButtonText}, // button text
 };
 
-#ifdef COLOR_CONFIGURE_X11
-// The offscreen platform answers to the X11 interface too, without a connection.
-// libxcb may be asked from any thread, the platform only from the GUI thread.
-std::atomic<xcb_connection_t *> watchedConnection = nullptr;
+// The ColorValue a widget was given for a colour role, kept with the widget so that a system
+// colour can be looked up again in a new palette.
+constexpr char kColorProperty[] = "ColorValue.";
 
+QByteArray ColorProperty(QPalette::ColorRole role)
+{
+    return kColorProperty + QByteArray::number(int(role));
+}
+
+// Gives every widget of the window its colours again, once whoever changed the palette has
+// done so: qt6ct, for one, gives each widget the whole new palette, the window's colours lost.
+class PaletteFollower : public QObject
+{
+public:
+    explicit PaletteFollower(QWidget &form)
+        : QObject(&form)
+        , form_(form)
+    {
+        form.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == &form_ && !pending_
+            && (type == QEvent::ApplicationPaletteChange || type == QEvent::ThemeChange
+                || type == QEvent::StyleChange)) {
+            pending_ = true;
+            QMetaObject::invokeMethod(this, &PaletteFollower::recolor, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void recolor()
+    {
+        pending_ = false;
+        QList<QWidget *> widgets = form_.findChildren<QWidget *>();
+        widgets.prepend(&form_);
+        for (QWidget *widget : widgets) {
+            for (const QByteArray &name : widget->dynamicPropertyNames()) {
+                if (!name.startsWith(kColorProperty))
+                    continue;
+                const auto role = QPalette::ColorRole(name.mid(int(qstrlen(kColorProperty))).toInt());
+                const auto color = ColorValue(widget->property(name).toUInt());
+                if (role == widget->backgroundRole())
+                    SetBackColor(*widget, color);
+                else
+                    SetColor(*widget, role, color);
+            }
+        }
+    }
+
+    QWidget &form_;
+    bool pending_ = false;
+};
+
+#ifdef COLOR_CONFIGURE_X11
 xcb_connection_t *XConnection()
 {
     if (!qGuiApp)
@@ -80,6 +136,7 @@ QColor ToQColor(ColorValue color)
 
 void SetColor(QWidget &widget, QPalette::ColorRole role, ColorValue color)
 {
+    widget.setProperty(ColorProperty(role), uint(color));
     QPalette palette = widget.palette();
     palette.setColor(role, ToQColor(color));
     widget.setPalette(palette);
@@ -90,9 +147,22 @@ ChannelValue Position(const HScrollBar &bar)
     return static_cast<ChannelValue>(bar.value());
 }
 
+void SetBackColor(QWidget &control, ColorValue color)
+{
+    SetColor(control, control.backgroundRole(), color);
+    // The swatch says which colour it shows: a screen reader cannot see it.
+    if (qobject_cast<QLineEdit *>(&control))
+        control.setAccessibleDescription(ColorDescription(control.palette().color(control.backgroundRole())));
+}
+
 void SetBackColor(QLineEdit &box, ColorValue color)
 {
-    SetColor(box, box.backgroundRole(), color);
+    SetBackColor(static_cast<QWidget &>(box), color);
+}
+
+void FollowPalette(QWidget &form)
+{
+    new PaletteFollower(form);
 }
 
 void SetCaption(QLabel &label, const std::string &text)
@@ -138,24 +208,6 @@ QFont ToQFont(const FontDesign &design)
     font.setPointSizeF(design.points);
     font.setBold(design.bold);
     return font;
-}
-
-void WatchDisplayConnection()
-{
-#ifdef COLOR_CONFIGURE_X11
-    watchedConnection = XConnection();
-    // The application closes the connection as it goes; from then on nobody asks it.
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { watchedConnection = nullptr; });
-#endif
-}
-
-std::optional<bool> DisplayConnectionBroken()
-{
-#ifdef COLOR_CONFIGURE_X11
-    if (xcb_connection_t *connection = watchedConnection)
-        return xcb_connection_has_error(connection) != 0;
-#endif
-    return std::nullopt;
 }
 
 void KeepOutOfTaskbar([[maybe_unused]] QWidget &window)

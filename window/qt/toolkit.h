@@ -12,7 +12,6 @@
 #include <QRect>
 #include <QString>
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,14 +32,23 @@ QRect TwipsToPixels(const TwipRect &twips, const QPaintDevice &device);
 QColor ToQColor(ColorValue color);
 
 // Sets one colour of the widget's palette; with the widget's backgroundRole() or
-// foregroundRole() it is the colour the widget paints its background or its text with.
+// foregroundRole() it is the colour the widget paints its background or its text with. A
+// system colour follows the platform's palette when it changes (FollowPalette).
 void SetColor(QWidget &widget, QPalette::ColorRole role, ColorValue color);
+
+// Gives the form and its controls their colours again after any change of the platform's
+// palette, a system colour looked up in the new one.
+void FollowPalette(QWidget &form);
 
 // The operations of the window's event procedures and DoColor on Qt's controls.
 ChannelValue Position(const HScrollBar &bar);
+// The colour the control paints its background with; a text box's description names it.
+void SetBackColor(QWidget &control, ColorValue color);
 void SetBackColor(QLineEdit &box, ColorValue color);
 void SetCaption(QLabel &label, const std::string &text);
-// Closes the window; nothing its controls still have queued reaches its procedures.
+// Closes the window, its controls' signals cut from its procedures first: a signal runs its
+// procedure at once, so whatever a control signals while the window closes would otherwise run
+// a procedure of a window that is being unloaded.
 void Unload(QWidget &form);
 // Leaves the event loop, with status 0.
 void End();
@@ -50,15 +58,6 @@ QString ToQString(std::string_view text);
 
 // The design's font, or a sans-serif face of near metrics where this machine lacks it.
 QFont ToQFont(const FontDesign &font);
-
-// Takes note of the connection to the X server, on the GUI thread once the platform is up, so
-// that DisplayConnectionBroken can be asked from whatever thread Qt logs on: the platform
-// itself may be asked only on the GUI thread.
-void WatchDisplayConnection();
-// Whether that connection has failed. The X11 platform notices only at its next turn of the
-// event loop, and may first complain about requests that failed with it. Empty where the
-// platform has no connection state to ask (Wayland, offscreen), and once the program quits.
-std::optional<bool> DisplayConnectionBroken();
 
 // Asks the window manager to leave the window off the taskbar. Qt has no such setting, so the
 // standard window state is set on the native window before it is first shown; platforms
