@@ -10,15 +10,10 @@
 
 #include <X11/keysym.h>
 
-namespace {
-
-// AT-SPI's boundaries and coordinates, as a screen reader names them.
-constexpr uint kCharBoundary = 0;
-constexpr uint kWordStart = 1;
-constexpr uint kLineStart = 5;
-constexpr uint kScreen = 0;
-
-} // namespace
+using e2e::kCharBoundary;
+using e2e::kLineStart;
+using e2e::kScreen;
+using e2e::kWordStart;
 
 // What a screen reader reads from the running program: names, roles, values and the focus.
 class tst_ScreenReader : public QObject
