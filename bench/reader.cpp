@@ -25,11 +25,6 @@
 
 namespace {
 
-// AT-SPI's boundaries and coordinates.
-constexpr uint kCharBoundary = 0;
-constexpr uint kWordStart = 1;
-constexpr uint kLineStart = 5;
-constexpr uint kScreen = 0;
 // What a frame lasts at 60 Hz, twice: the bound for every call.
 constexpr double kGoalMs = 33.3;
 
@@ -102,16 +97,16 @@ QVariantList Arguments(const TextCall &call, int caret, QPoint middle)
             values << middle.x() << middle.y();
             break;
         case Screen:
-            values << kScreen;
+            values << e2e::kScreen;
             break;
         case CharBoundary:
-            values << kCharBoundary;
+            values << e2e::kCharBoundary;
             break;
         case WordStart:
-            values << kWordStart;
+            values << e2e::kWordStart;
             break;
         case LineStart:
-            values << kLineStart;
+            values << e2e::kLineStart;
             break;
         case No:
             values << false;

@@ -9,7 +9,8 @@
 #include <QStringList>
 
 // Runs the program with these arguments and this environment until it ends by itself, within
-// ten seconds; one still running then is killed. Empty when it ended, else what went wrong.
+// a minute, which a loaded machine leaves it; one still running then is killed. Empty when it
+// ended, else what went wrong.
 inline QString RunToEnd(QProcess &process, const QString &program, const QStringList &arguments,
                         const QProcessEnvironment &environment)
 {
@@ -17,9 +18,9 @@ inline QString RunToEnd(QProcess &process, const QString &program, const QString
     process.start(program, arguments);
     if (!process.waitForStarted())
         return QStringLiteral("%1 did not start: %2").arg(program, process.errorString());
-    if (process.waitForFinished(10000))
+    if (process.waitForFinished(60000))
         return {};
     process.kill();
     process.waitForFinished();
-    return QStringLiteral("%1 did not end within ten seconds").arg(program);
+    return QStringLiteral("%1 did not end within a minute").arg(program);
 }

@@ -24,7 +24,9 @@ void tst_Startup::lastWords_data()
     QTest::addColumn<QByteArray>("line");
     QTest::newRow("a fatal message on the GUI thread")
         << QStringLiteral("gui") << QByteArray("color-configure: the first line of the news\n");
-    QTest::newRow("a fatal message from another thread")
+    // Offscreen there is no display connection, so this shows the line, not which thread may ask
+    // the connection.
+    QTest::newRow("a fatal message from another thread, ending in its first line")
         << QStringLiteral("thread") << QByteArray("color-configure: news from another thread\n");
     QTest::newRow("a platform whose connection broke")
         << QStringLiteral("broke") << QByteArray("color-configure: lost the connection to the display\n");

@@ -52,7 +52,7 @@ std::optional<bool> DisplayConnectionBroken()
 {
 #ifdef COLOR_CONFIGURE_X11
     const QCoreApplication *application = QCoreApplication::instance();
-    if (watchedConnection && application && QThread::currentThread() == application->thread())
+    if (application && QThread::currentThread() == application->thread() && watchedConnection)
         return xcb_connection_has_error(watchedConnection) != 0;
 #endif
     return std::nullopt;

@@ -162,8 +162,8 @@ Accessible ScreenReader::focused(const Accessible &under) const
 
 QRect ScreenReader::extents(const Accessible &object) const
 {
-    const QVariant reply = FirstArgument(Call(bus_, object, QStringLiteral("org.a11y.atspi.Component"),
-                                              QStringLiteral("GetExtents"), {0u /* ATSPI_COORD_TYPE_SCREEN */}));
+    const QVariant reply = FirstArgument(
+        Call(bus_, object, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"), {kScreen}));
     if (!reply.canConvert<QDBusArgument>())
         return {};
     int x = 0;

@@ -12,6 +12,12 @@
 // What a screen reader reads: the accessibility tree of a program over the AT-SPI bus.
 namespace e2e {
 
+// AT-SPI's text boundaries and coordinate types, as a screen reader names them in its calls.
+inline constexpr uint kCharBoundary = 0; // ATSPI_TEXT_BOUNDARY_CHAR
+inline constexpr uint kWordStart = 1;    // ATSPI_TEXT_BOUNDARY_WORD_START
+inline constexpr uint kLineStart = 5;    // ATSPI_TEXT_BOUNDARY_LINE_START
+inline constexpr uint kScreen = 0;       // ATSPI_COORD_TYPE_SCREEN
+
 // One object of the tree: the bus name of the program that owns it and its object path.
 struct Accessible {
     QString service;

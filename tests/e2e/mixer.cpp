@@ -233,8 +233,10 @@ bool Mixer::shows(int red, int green, int blue)
 
 bool Mixer::showsUnmixed()
 {
-    // The window text of Fusion's palette, which the program has with no platform theme.
-    return reads(0, 0, 0) && swatchShows(Qt::black);
+    // System colour 8, the window text: the session's colour scheme's, else that of Fusion's
+    // palette, which the program has with no platform theme.
+    const std::optional<ColorScheme> &scheme = session_.options().colorScheme;
+    return reads(0, 0, 0) && swatchShows(scheme ? scheme->windowText : QColor(Qt::black));
 }
 
 bool Mixer::reads(int red, int green, int blue)

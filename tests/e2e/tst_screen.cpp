@@ -101,7 +101,7 @@ void tst_Screen::followsPalette()
                          e2e::CaptionMismatch(session.grab(mixer.place("lblRed")), QColor(255, 0, 0), other.buttonText);
                      return mismatch.isEmpty();
                  },
-                 30000),
+                 e2e::kPatienceMs),
              qPrintable(QStringLiteral("lblRed ") + mismatch));
     const QColor swatch = values.isEmpty() ? other.windowText : QColor(values[0], values[1], values[2]);
     QVERIFY2(mixer.swatchShows(swatch), qPrintable(mixer.failure()));

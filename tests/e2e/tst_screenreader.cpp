@@ -10,15 +10,10 @@
 
 #include <X11/keysym.h>
 
-namespace {
-
-// AT-SPI's boundaries and coordinates, as a screen reader names them.
-constexpr uint kCharBoundary = 0;
-constexpr uint kWordStart = 1;
-constexpr uint kLineStart = 5;
-constexpr uint kScreen = 0;
-
-} // namespace
+using e2e::kCharBoundary;
+using e2e::kLineStart;
+using e2e::kScreen;
+using e2e::kWordStart;
 
 // What a screen reader reads from the running program: names, roles, values and the focus.
 class tst_ScreenReader : public QObject
@@ -167,13 +162,13 @@ void tst_ScreenReader::longText()
     const QString text = QString::fromUtf8(e2e::MebibyteLine());
     QVERIFY2(session.offerClipboard(text.toUtf8()), qPrintable(session.failure()));
     session.click(mixer.place("txtColor").center());
-    QTRY_COMPARE(mixer.focusedControl(), QStringLiteral("txtColor"));
+    QTRY_COMPARE_WITH_TIMEOUT(mixer.focusedControl(), QStringLiteral("txtColor"), e2e::kPatienceMs);
     session.tapKey(XK_v, {XK_Control_L});
     const e2e::Accessible box = mixer.control("txtColor");
-    QTRY_COMPARE_WITH_TIMEOUT(mixer.reader().text(box).size(), text.size(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(mixer.reader().characterCount(box), int(text.size()), e2e::kPatienceMs);
     for (const quint32 key : keys)
         session.tapKey(key);
-    QVERIFY2(session.waitForInputHandled(20000), qPrintable(session.failure()));
+    QVERIFY2(session.waitForInputHandled(), qPrintable(session.failure()));
 
     QString error;
     const auto call = [&](const char *method, const QVariantList &arguments) {
@@ -224,7 +219,10 @@ void tst_ScreenReader::longText()
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(line.value(1).toInt(), 0);
     QCOMPARE(line.value(2).toInt(), int(text.size()));
-    QVERIFY(line.value(0).toString() == text);
+    const QString lineText = line.value(0).toString();
+    QVERIFY2(lineText == text, qPrintable(QStringLiteral("the line has %1 characters, not the text's %2, or others")
+                                              .arg(lineText.size())
+                                              .arg(text.size())));
 
     // The character beside the caret shows inside the box; the other end of the text lies
     // beyond the box's edge, on the same row. The box is where the reader has it, as it reads

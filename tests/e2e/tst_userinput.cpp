@@ -67,7 +67,7 @@ void tst_UserInput::click()
     QFETCH(int, to);
     QFETCH(int, dpi);
     QFETCH(bool, mixed);
-    e2e::Mixer mixer({.dpi = dpi});
+    e2e::Mixer mixer({.dpi = dpi, .colorScheme = e2e::kDistinctColors});
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
     MoveTo(mixer, channel, from);
     mixer.session().click(mixer.partOf(BarName(channel), SubControlOf(part)));
@@ -85,14 +85,14 @@ void tst_UserInput::keys()
     QFETCH(Keys, keys);
     QFETCH(int, value);
     QFETCH(bool, mixed);
-    e2e::Mixer mixer;
+    e2e::Mixer mixer({.colorScheme = e2e::kDistinctColors});
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
     e2e::VerifyKeysOnBar(mixer, channel, keys, value, mixed);
 }
 
 void tst_UserInput::drag()
 {
-    e2e::Mixer mixer;
+    e2e::Mixer mixer({.colorScheme = e2e::kDistinctColors});
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
     e2e::Session &session = mixer.session();
     const QPoint grip = mixer.partOf("HScroll2", QStyle::SC_ScrollBarSlider);
@@ -112,7 +112,7 @@ void tst_UserInput::drag()
 
 void tst_UserInput::typingIntoTheSwatch()
 {
-    e2e::Mixer mixer;
+    e2e::Mixer mixer({.colorScheme = e2e::kDistinctColors});
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
     e2e::VerifyTypingIntoTheSwatch(mixer);
 }

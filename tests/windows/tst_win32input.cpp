@@ -57,7 +57,6 @@ QPoint Where(e2e::Win32Mixer &mixer, const std::string &bar, e2e::BarPart part)
 }
 
 constexpr int kPasteTimeoutMs = 20000;
-constexpr int kActivationTimeoutMs = 10000;
 
 } // namespace
 
@@ -188,15 +187,15 @@ void tst_Win32Input::focusComesBack()
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
     xcb_map_window(connection, other);
     xcb_flush(connection);
-    QTRY_VERIFY_WITH_TIMEOUT(session.property(other, "WM_STATE").size() > 0, kActivationTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(session.property(other, "WM_STATE").size() > 0, e2e::kPatienceMs);
     session.sendToWindowManager(other, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
     QTRY_COMPARE_WITH_TIMEOUT(session.property32(session.root(), "_NET_ACTIVE_WINDOW"), QList<quint32>{other},
-                              kActivationTimeoutMs);
+                              e2e::kPatienceMs);
     const auto foreground = [&mixer] {
         const std::optional<e2e::Win32Window> now = mixer.window();
         return now && now->foreground;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(foreground(), false, kActivationTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(foreground(), false, e2e::kPatienceMs);
 
     QVERIFY2(mixer.activate(), qPrintable(mixer.failure()));
     QVERIFY2(mixer.waitForFocus("HScroll3"), qPrintable(mixer.failure()));

@@ -44,6 +44,7 @@ void FollowPalette(QWidget &form);
 ChannelValue Position(const HScrollBar &bar);
 // The colour the control paints its background with; a text box's description names it.
 void SetBackColor(QWidget &control, ColorValue color);
+// The swatch's: the procedures see QLineEdit declared only, not that it is a QWidget.
 void SetBackColor(QLineEdit &box, ColorValue color);
 void SetCaption(QLabel &label, const std::string &text);
 // Closes the window, its controls' signals cut from its procedures first: a signal runs its
