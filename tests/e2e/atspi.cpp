@@ -10,6 +10,8 @@
 #include <QDBusVariant>
 #include <QHash>
 
+#include <utility>
+
 namespace e2e {
 
 namespace {
@@ -185,6 +187,36 @@ QVariantList ScreenReader::callText(const Accessible &object, const QString &met
         return reply.arguments();
     *error = QStringLiteral("%1 answered %2").arg(method, reply.errorMessage());
     return {};
+}
+
+EventListener::EventListener(QDBusConnection bus, const QStringList &events)
+    : bus_(std::move(bus))
+{
+    for (const QString &event : events) {
+        // "Window:Activate" comes from org.a11y.atspi.Event.Window as Activate.
+        const QStringList parts = event.split(u':');
+        // QtDBus takes a slot for a bus's signal by its signature only.
+        if (!bus_.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.") + parts.value(0),
+                          parts.value(1), this, SLOT(take(QDBusMessage)))) {
+            failure_ = QStringLiteral("cannot listen to %1: %2").arg(event, bus_.lastError().message());
+            return;
+        }
+        const QDBusMessage registered =
+            Call(bus_, {QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry")},
+                 QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"), {event});
+        if (registered.type() != QDBusMessage::ReplyMessage) {
+            failure_ = QStringLiteral("the registry does not take %1: %2").arg(event, registered.errorMessage());
+            return;
+        }
+    }
+}
+
+void EventListener::take(const QDBusMessage &message)
+{
+    const QVariantList arguments = message.arguments();
+    heard_.append({message.service(), message.path(), message.interface().section(u'.', -1) + u':' + message.member(),
+                   arguments.value(0).toString(), arguments.value(1).toInt(),
+                   arguments.value(3).value<QDBusVariant>().variant().toString()});
 }
 
 } // namespace e2e

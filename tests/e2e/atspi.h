@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QList>
+#include <QObject>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -59,6 +61,42 @@ private:
     QVariant get(const Accessible &object, const QString &interface, const QString &property) const;
 
     QDBusConnection bus_;
+};
+
+// An event a program sent to the screen readers: its kind as the bus names it, interface and
+// member ("Window", "Activate"; "Object", "StateChanged"), its detail ("focused"), its first
+// number, and its data where that is text (a window's title).
+struct Event {
+    QString sender; // the program's name on the bus
+    QString path;   // the object it tells of
+    QString kind;
+    QString detail;
+    int detail1 = 0;
+    QString data;
+
+    Accessible source() const { return {sender, path}; }
+};
+
+// Listens to events as a screen reader does: it registers them with the registry, which programs
+// ask for the events anyone listens to, and takes in every one that comes.
+class EventListener : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Events as the registry names them ("Window:Activate", "Object:StateChanged:Focused").
+    EventListener(QDBusConnection bus, const QStringList &events);
+    QString failure() const { return failure_; }
+    // What has come so far, in turn.
+    const QList<Event> &heard() const { return heard_; }
+
+private slots:
+    void take(const QDBusMessage &message);
+
+private:
+    QDBusConnection bus_;
+    QList<Event> heard_;
+    QString failure_;
 };
 
 } // namespace e2e

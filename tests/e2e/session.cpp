@@ -5,15 +5,19 @@
 
 #include "xcbreply.h"
 
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPalette>
 #include <QSaveFile>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <csignal>
@@ -37,6 +41,8 @@ namespace {
 constexpr int kStopTimeoutMs = 3000;
 constexpr auto kAccessibilityBusService = "org.a11y.Bus";
 constexpr auto kAccessibilityBusPath = "/org/a11y/bus";
+constexpr auto kAccessibilityStatus = "org.a11y.Status";
+constexpr auto kProperties = "org.freedesktop.DBus.Properties";
 
 QString Text(const char *text)
 {
@@ -104,6 +110,114 @@ int ReserveDisplay(int &number)
 
 } // namespace
 
+// org.a11y.Bus on the session bus in place of the launcher, which serves on a bus of its own:
+// it tells the accessibility bus's address only after a delay, and keeps org.a11y.Status as the
+// launcher does, from the launcher's values on: a Set that changes a value is told to every
+// listener in PropertiesChanged. It answers from a thread of its own, so that a program that
+// asks it waits for nothing the test does meanwhile.
+class LateAccessibilityBus : public QDBusVirtualObject
+{
+public:
+    LateAccessibilityBus(QString address, QVariantMap status, int delayMs)
+        : address_(std::move(address))
+        , status_(std::move(status))
+        , delayMs_(delayMs)
+    {
+        moveToThread(&thread_);
+        thread_.start();
+    }
+    ~LateAccessibilityBus() override
+    {
+        // Its timers stop in its own thread, and it comes back to be destroyed here.
+        QThread *here = QThread::currentThread();
+        QMetaObject::invokeMethod(
+            this,
+            [this, here] {
+                qDeleteAll(findChildren<QTimer *>());
+                QDBusConnection::disconnectFromBus(connectionName());
+                moveToThread(here);
+            },
+            Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+    Q_DISABLE_COPY_MOVE(LateAccessibilityBus)
+
+    // Takes the name on the session bus; the error, empty once it serves.
+    QString serve(const QString &sessionAddress)
+    {
+        QString error;
+        QMetaObject::invokeMethod(
+            this,
+            [&] {
+                QDBusConnection bus = QDBusConnection::connectToBus(sessionAddress, connectionName());
+                if (!bus.registerVirtualObject(Text(kAccessibilityBusPath), this, QDBusConnection::SingleNode)
+                    || !bus.registerService(Text(kAccessibilityBusService)))
+                    error = QStringLiteral("the stand-in for %1 cannot serve: %2")
+                                .arg(Text(kAccessibilityBusService), bus.lastError().message());
+            },
+            Qt::BlockingQueuedConnection);
+        return error;
+    }
+
+    QString introspect(const QString &) const override
+    {
+        return QStringLiteral("<interface name=\"org.a11y.Bus\"><method name=\"GetAddress\"><arg direction=\"out\" "
+                              "type=\"s\"/></method></interface><interface name=\"org.a11y.Status\"><property "
+                              "name=\"IsEnabled\" type=\"b\" access=\"readwrite\"/><property "
+                              "name=\"ScreenReaderEnabled\" type=\"b\" access=\"readwrite\"/></interface>");
+    }
+
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        const QVariantList arguments = message.arguments();
+        if (message.interface() == QLatin1StringView(kAccessibilityBusService)
+            && message.member() == QLatin1StringView("GetAddress")) {
+            message.setDelayedReply(true);
+            auto *delay = new QTimer(this);
+            delay->setSingleShot(true);
+            connect(delay, &QTimer::timeout, this, [delay, connection, reply = message.createReply(address_)] {
+                QDBusConnection(connection).send(reply);
+                delay->deleteLater();
+            });
+            delay->start(delayMs_);
+            return true;
+        }
+        if (message.interface() != QLatin1StringView(kProperties) || arguments.value(0) != Text(kAccessibilityStatus))
+            return false;
+        const QString property = arguments.value(1).toString();
+        if (message.member() == QLatin1StringView("GetAll")) {
+            connection.send(message.createReply(QVariant::fromValue(status_)));
+        } else if (!status_.contains(property)) {
+            connection.send(message.createErrorReply(QDBusError::UnknownProperty, property));
+        } else if (message.member() == QLatin1StringView("Get")) {
+            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(status_.value(property)))));
+        } else if (message.member() == QLatin1StringView("Set")) {
+            const QVariant value = arguments.value(2).value<QDBusVariant>().variant();
+            const bool changed = status_.value(property) != value;
+            status_.insert(property, value);
+            connection.send(message.createReply());
+            if (changed) {
+                QDBusMessage told = QDBusMessage::createSignal(Text(kAccessibilityBusPath), Text(kProperties),
+                                                               QStringLiteral("PropertiesChanged"));
+                told << Text(kAccessibilityStatus) << QVariantMap{{property, value}} << QStringList();
+                connection.send(told);
+            }
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+private:
+    QString connectionName() const { return QStringLiteral("e2e-late-a11y-%1").arg(quintptr(this)); }
+
+    QThread thread_;
+    const QString address_;
+    QVariantMap status_; // its thread's alone once it serves
+    const int delayMs_;
+};
+
 Service::Service(QString name, const QProcessEnvironment &environment)
     : name_(std::move(name))
 {
@@ -152,6 +266,7 @@ Session::~Session()
 {
     program_.reset();
     clipboard_.reset();
+    lateAccessibilityBus_.reset();
     // Wine's own processes (wineserver, its desktop, its services) outlive the program: they go
     // while the display they draw on is still there, and the next session finds none of them.
     if (!winePrefix_.isEmpty()) {
@@ -162,6 +277,8 @@ Session::~Session()
         QDBusConnection::disconnectFromBus(accessibilityBusName_);
     if (!sessionBusName_.isEmpty())
         QDBusConnection::disconnectFromBus(sessionBusName_);
+    if (!launcherBusName_.isEmpty())
+        QDBusConnection::disconnectFromBus(launcherBusName_);
     if (connection_)
         xcb_disconnect(connection_);
     while (!services_.empty())
@@ -425,12 +542,17 @@ bool Session::startWayland()
     return serving || fail(QStringLiteral("weston did not open its socket"));
 }
 
-bool Session::startBuses()
+QString Session::startBus(const QString &name)
 {
     Service &bus = launch(
-        QStringLiteral("dbus-daemon"), QStringLiteral("dbus-daemon"),
+        name, QStringLiteral("dbus-daemon"),
         {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")}, environment());
-    busAddress_ = FirstLine(bus.process(), kPatienceMs);
+    return FirstLine(bus.process(), kPatienceMs);
+}
+
+bool Session::startBuses()
+{
+    busAddress_ = startBus(QStringLiteral("dbus-daemon"));
     if (busAddress_.isEmpty())
         return fail(QStringLiteral("the session bus did not tell its address"));
     sessionBusName_ = QStringLiteral("e2e-session-%1").arg(quintptr(this));
@@ -439,34 +561,58 @@ bool Session::startBuses()
         return fail(QStringLiteral("cannot connect to the session bus: ") + session.lastError().message());
 
     // Without DISPLAY the launcher leaves no address on the root window: the program finds the
-    // accessibility bus only as a desktop's programs do, by asking the session bus.
+    // accessibility bus only as a desktop's programs do, by asking the session bus. Where a
+    // stand-in answers there in its place, the launcher serves on a bus of its own.
     QProcessEnvironment launcherEnvironment = environment();
     launcherEnvironment.remove(QStringLiteral("DISPLAY"));
+    QDBusConnection launcher = session;
+    if (options_.accessibilityBusDelayMs) {
+        const QString launcherAddress = startBus(QStringLiteral("dbus-daemon of the launcher"));
+        if (launcherAddress.isEmpty())
+            return fail(QStringLiteral("the launcher's bus did not tell its address"));
+        launcherEnvironment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), launcherAddress);
+        launcherBusName_ = QStringLiteral("e2e-launcher-%1").arg(quintptr(this));
+        launcher = QDBusConnection::connectToBus(launcherAddress, launcherBusName_);
+        if (!launcher.isConnected())
+            return fail(QStringLiteral("cannot connect to the launcher's bus: ") + launcher.lastError().message());
+    }
     launch(QStringLiteral("at-spi-bus-launcher"), QStringLiteral("/usr/libexec/at-spi-bus-launcher"),
            {QStringLiteral("--launch-immediately")}, launcherEnvironment);
     const bool registered = QTest::qWaitFor(
-        [&] { return session.interface()->isServiceRegistered(Text(kAccessibilityBusService)).value(); }, kPatienceMs);
+        [&] { return launcher.interface()->isServiceRegistered(Text(kAccessibilityBusService)).value(); }, kPatienceMs);
     if (!registered)
         return fail(QStringLiteral("the accessibility bus launcher did not register"));
 
     // What a screen reader does when it starts: programs then open their accessibility bridge.
-    QDBusMessage enable =
-        QDBusMessage::createMethodCall(Text(kAccessibilityBusService), Text(kAccessibilityBusPath),
-                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
-    enable << QStringLiteral("org.a11y.Status") << QStringLiteral("ScreenReaderEnabled")
+    QDBusMessage enable = QDBusMessage::createMethodCall(Text(kAccessibilityBusService), Text(kAccessibilityBusPath),
+                                                         Text(kProperties), QStringLiteral("Set"));
+    enable << Text(kAccessibilityStatus) << QStringLiteral("ScreenReaderEnabled")
            << QVariant::fromValue(QDBusVariant(true));
-    const QDBusMessage enabled = session.call(enable);
+    const QDBusMessage enabled = launcher.call(enable);
     if (enabled.type() == QDBusMessage::ErrorMessage)
         return fail(QStringLiteral("cannot turn the screen reader on: ") + enabled.errorMessage());
 
     const QDBusMessage address =
-        session.call(QDBusMessage::createMethodCall(Text(kAccessibilityBusService), Text(kAccessibilityBusPath),
-                                                    Text(kAccessibilityBusService), QStringLiteral("GetAddress")));
+        launcher.call(QDBusMessage::createMethodCall(Text(kAccessibilityBusService), Text(kAccessibilityBusPath),
+                                                     Text(kAccessibilityBusService), QStringLiteral("GetAddress")));
     if (address.type() == QDBusMessage::ErrorMessage || address.arguments().isEmpty())
         return fail(QStringLiteral("no accessibility bus address: ") + address.errorMessage());
+    const QString accessibilityAddress = address.arguments().front().toString();
+    if (options_.accessibilityBusDelayMs) {
+        QDBusMessage getAll = QDBusMessage::createMethodCall(
+            Text(kAccessibilityBusService), Text(kAccessibilityBusPath), Text(kProperties), QStringLiteral("GetAll"));
+        getAll << Text(kAccessibilityStatus);
+        const QDBusMessage status = launcher.call(getAll);
+        if (status.type() == QDBusMessage::ErrorMessage || status.arguments().isEmpty())
+            return fail(QStringLiteral("the launcher tells no status: ") + status.errorMessage());
+        lateAccessibilityBus_ = std::make_unique<LateAccessibilityBus>(
+            accessibilityAddress, qdbus_cast<QVariantMap>(status.arguments().front()),
+            *options_.accessibilityBusDelayMs);
+        if (const QString error = lateAccessibilityBus_->serve(busAddress_); !error.isEmpty())
+            return fail(error);
+    }
     accessibilityBusName_ = QStringLiteral("e2e-a11y-%1").arg(quintptr(this));
-    const QDBusConnection accessibility =
-        QDBusConnection::connectToBus(address.arguments().front().toString(), accessibilityBusName_);
+    const QDBusConnection accessibility = QDBusConnection::connectToBus(accessibilityAddress, accessibilityBusName_);
     return accessibility.isConnected()
            || fail(QStringLiteral("cannot connect to the accessibility bus: ") + accessibility.lastError().message());
 }

@@ -63,7 +63,13 @@ struct SessionOptions {
     std::optional<WineOptions> wine = std::nullopt;
     // The program reads its palette from qt6ct with this scheme; none: Qt's defaults.
     std::optional<ColorScheme> colorScheme = std::nullopt;
+    // How long the session bus's org.a11y.Bus takes to tell the accessibility bus's address, as
+    // a launcher that starts the bus on demand on a loaded machine does; none: the launcher
+    // itself answers, at once.
+    std::optional<int> accessibilityBusDelayMs = std::nullopt;
 };
+
+class LateAccessibilityBus;
 
 // One process the session started, in a process group of its own so that whatever it starts in
 // turn goes with it. It gets SIGTERM when the test process dies, however it dies.
@@ -185,6 +191,8 @@ private:
     bool startWindowManager();
     bool startWayland();
     bool startBuses();
+    // Starts a dbus-daemon of the session's kind and tells its address; empty on failure.
+    QString startBus(const QString &name);
     bool prepareWine();
     bool runToEnd(const QString &program, const QStringList &arguments);
     xcb_keycode_t keycode(quint32 keysym) const;
@@ -203,6 +211,7 @@ private:
     QString winePrefix_;
     QString busAddress_;
     QString sessionBusName_;
+    QString launcherBusName_; // the launcher's own bus, where a stand-in takes its place
     QString accessibilityBusName_;
     int displayHold_ = -1; // keeps the X display's number from other servers
     xcb_connection_t *connection_ = nullptr;
@@ -211,6 +220,7 @@ private:
     std::vector<std::unique_ptr<Service>> services_; // in start order, stopped in reverse
     std::unique_ptr<Service> program_;
     std::unique_ptr<Service> clipboard_; // xclip, owning the CLIPBOARD selection
+    std::unique_ptr<LateAccessibilityBus> lateAccessibilityBus_;
     quint32 pings_ = 0;
     int schemes_ = 0; // colour schemes written so far
     quint32 pingsAnswered_ = 0;

@@ -4,6 +4,7 @@
 #include "inputrows.h"
 #include "mixer.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusVariant>
 #include <QTest>
 #include <QTextBoundaryFinder>
@@ -28,6 +29,8 @@ private slots:
     void opensUnmixed();
     void opensWithFocus_data();
     void opensWithFocus();
+    void announcesOpening_data();
+    void announcesOpening();
     void tabOrder();
     void swatchDescription_data();
     void swatchDescription();
@@ -93,6 +96,51 @@ void tst_ScreenReader::opensWithFocus()
     QTRY_COMPARE_WITH_TIMEOUT(mixer.focusedControl(), QStringLiteral("HScroll1"), e2e::kPatienceMs);
     mixer.session().tapKey(XK_Right);
     QVERIFY2(mixer.shows(1, 0, 0), qPrintable(mixer.failure()));
+}
+
+void tst_ScreenReader::announcesOpening_data()
+{
+    QTest::addColumn<int>("busDelayMs");
+    QTest::newRow("the accessibility bus found at once") << 0;
+    QTest::newRow("the accessibility bus found 1 s late") << 1000;
+    QTest::newRow("the accessibility bus found 3 s late, after the window has the focus") << 3000;
+}
+
+// A screen reader that listens hears the window open, its title and then the focused bar,
+// however late the program finds the accessibility bus.
+void tst_ScreenReader::announcesOpening()
+{
+    QFETCH(int, busDelayMs);
+    e2e::Session session({.accessibilityBusDelayMs = busDelayMs});
+    QVERIFY2(session.start(), qPrintable(session.failure()));
+    const e2e::EventListener listener(
+        session.accessibilityBus(), {QStringLiteral("Window:Activate"), QStringLiteral("Object:StateChanged:Focused")});
+    QVERIFY2(listener.failure().isEmpty(), qPrintable(listener.failure()));
+    QVERIFY2(session.startProgram(), qPrintable(session.failure()));
+
+    const e2e::ScreenReader reader(session.accessibilityBus());
+    const auto pid = quint64(session.program().processId());
+    const auto said = [&](const e2e::Event &event) {
+        return QStringLiteral("%1 %2 %3 \"%4\" from \"%5\"")
+            .arg(event.kind, event.detail)
+            .arg(event.detail1)
+            .arg(event.data, reader.name(event.source()));
+    };
+    QStringList heard;
+    const bool announced = QTest::qWaitFor(
+        [&] {
+            heard.clear();
+            for (const e2e::Event &event : listener.heard()) {
+                if (session.accessibilityBus().interface()->servicePid(event.sender).value() == pid)
+                    heard << said(event);
+            }
+            const qsizetype activated =
+                heard.indexOf(QStringLiteral("Window:Activate  0 \"Color Configure\" from \"Color Configure\""));
+            return activated >= 0
+                   && heard.indexOf(QStringLiteral("Object:StateChanged focused 1 \"\" from \"Red\""), activated) > 0;
+        },
+        e2e::kPatienceMs);
+    QVERIFY2(announced, qPrintable(QStringLiteral("the screen reader heard: ") + heard.join(QStringLiteral(" | "))));
 }
 
 void tst_ScreenReader::tabOrder()
