@@ -121,11 +121,14 @@ void tst_ScreenReader::announcesOpening()
     const e2e::ScreenReader reader(session.accessibilityBus());
     const auto pid = quint64(session.program().processId());
     const auto said = [&](const e2e::Event &event) {
-        return QStringLiteral("%1 %2 %3 \"%4\" from \"%5\"")
+        return QStringLiteral("%1 %2 %3 \"%4\" from %5 \"%6\"")
             .arg(event.kind, event.detail)
             .arg(event.detail1)
-            .arg(event.data, reader.name(event.source()));
+            .arg(event.data, reader.roleName(event.source()), reader.name(event.source()));
     };
+    // Once: a screen reader says the title on each activation.
+    const QString activation = QStringLiteral("Window:Activate  0 \"Color Configure\" from frame \"Color Configure\"");
+    const QString focus = QStringLiteral("Object:StateChanged focused 1 \"\" from scroll bar \"Red\"");
     QStringList heard;
     const bool announced = QTest::qWaitFor(
         [&] {
@@ -134,10 +137,8 @@ void tst_ScreenReader::announcesOpening()
                 if (session.accessibilityBus().interface()->servicePid(event.sender).value() == pid)
                     heard << said(event);
             }
-            const qsizetype activated =
-                heard.indexOf(QStringLiteral("Window:Activate  0 \"Color Configure\" from \"Color Configure\""));
-            return activated >= 0
-                   && heard.indexOf(QStringLiteral("Object:StateChanged focused 1 \"\" from \"Red\""), activated) > 0;
+            const qsizetype activated = heard.indexOf(activation);
+            return heard.count(activation) == 1 && heard.indexOf(focus, activated) > activated;
         },
         e2e::kPatienceMs);
     QVERIFY2(announced, qPrintable(QStringLiteral("the screen reader heard: ") + heard.join(QStringLiteral(" | "))));

@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QTextBoundaryFinder>
+#include <QWidget>
 
 #include <algorithm>
 #include <utility>
@@ -223,7 +224,65 @@ QAccessibleInterface *TextBoxFactory(const QString &className, QObject *object)
     return nullptr;
 }
 
+// Qt gives a window that is a plain QWidget the role of a filler (Client) in a window. A screen
+// reader knows a top-level window as a frame, and Qt's bridge tells of the activation of an object
+// only when it has that role (Window).
+QAccessibleInterface *WindowFactory(const QString &className, QObject *object)
+{
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (widget && widget->isWindow() && className == QLatin1StringView(QWidget::staticMetaObject.className()))
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    return nullptr;
+}
+
+// Announces the window that is already active when Qt's bridge comes up. A window that becomes
+// active later, Qt announces itself.
+class LateAnnouncer : public QObject, public QAccessible::ActivationObserver
+{
+public:
+    explicit LateAnnouncer(QWidget &window)
+        : QObject(&window)
+        , window_(window)
+    {
+        QAccessible::installActivationObserver(this);
+    }
+    ~LateAnnouncer() override { QAccessible::removeActivationObserver(this); }
+    Q_DISABLE_COPY_MOVE(LateAnnouncer)
+
+    void accessibilityActiveChanged(bool active) override
+    {
+        // Qt tells of the change before it makes the bridge's adaptor, which sends the events:
+        // they go out from the event loop, once it is there.
+        if (active && window_.isActiveWindow())
+            QMetaObject::invokeMethod(this, &LateAnnouncer::announce, Qt::QueuedConnection);
+    }
+
+private:
+    void announce()
+    {
+        if (!window_.isActiveWindow())
+            return;
+        QAccessible::State activated;
+        activated.active = true;
+        QAccessibleStateChangeEvent activation(&window_, activated);
+        QAccessible::updateAccessibility(&activation);
+        if (QWidget *focus = window_.focusWidget()) {
+            QAccessibleEvent focused(focus, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focused);
+        }
+    }
+
+    QWidget &window_;
+};
+
 } // namespace
+
+void AnnounceToLateScreenReaders(QWidget &window)
+{
+    QAccessible::removeFactory(WindowFactory);
+    QAccessible::installFactory(WindowFactory);
+    new LateAnnouncer(window);
+}
 
 void ServeTextBoxesToScreenReaders()
 {

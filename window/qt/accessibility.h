@@ -5,11 +5,21 @@
 #include <QColor>
 #include <QString>
 
+class QWidget;
+
 // Gives screen readers their own interface to every TextBox: its text, its caret and selection,
 // where each character is drawn and which word or line holds an offset, each answered without
 // going over the whole text, however long it is. Qt's own interface for a line edit places a
 // character on the unscrolled line, and its word lookup never returns at the end of the text.
 void ServeTextBoxesToScreenReaders();
+
+// Qt's bridge to the screen readers comes up once it has the accessibility bus's address, which
+// it asks the session bus for as the program starts, and tells them only of what happens from
+// then on. On a loaded machine, or where the bus is launched on demand, the window may be active
+// by then, and a screen reader would say nothing until the focus moves. So a window that is
+// active when the bridge comes up is announced then, as Qt announces an activation: the window
+// with its title, then its focused control. Call it before the window is shown.
+void AnnounceToLateScreenReaders(QWidget &window);
 
 // A colour in words, "red 10, green 128, blue 200", as the swatch's description says it.
 QString ColorDescription(const QColor &color);

@@ -145,4 +145,5 @@ frmMain::frmMain(QWidget *parent)
         setFixedSize(client.size());
     if (!kMixerDesign.showInTaskbar)
         KeepOutOfTaskbar(*this);
+    AnnounceToLateScreenReaders(*this);
 }
