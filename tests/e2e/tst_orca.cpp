@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -37,6 +38,7 @@ class tst_Orca : public QObject
 private slots:
     void init();
 
+    void speaks_data();
     void speaks();
 };
 
@@ -408,9 +410,18 @@ void tst_Orca::init()
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
 }
 
+void tst_Orca::speaks_data()
+{
+    QTest::addColumn<std::optional<int>>("busDelayMs");
+    QTest::newRow("the launcher tells the accessibility bus at once") << std::optional<int>();
+    QTest::newRow("the accessibility bus found 1 s late") << std::optional<int>(1000);
+    QTest::newRow("the accessibility bus found 3 s late, after the window has the focus") << std::optional<int>(3000);
+}
+
 void tst_Orca::speaks()
 {
-    e2e::Session session;
+    QFETCH(std::optional<int>, busDelayMs);
+    e2e::Session session({.accessibilityBusDelayMs = busDelayMs});
     QVERIFY2(session.start(), qPrintable(session.failure()));
     Orca orca;
     QVERIFY2(orca.start(session), qPrintable(orca.failure()));

@@ -15,7 +15,7 @@
 //       <description> <keyboard shortcut> <default action>
 //   focus <id, or 0> <1 when the window is the foreground window>
 //   clipboard <1 when there is text on Wine's clipboard>
-//   event <event> <id> <object id> <child id>
+//   event <event> <id> <object id> <child id>, then after a tab: <the name of the event's object>
 //   syscolor <index> <RRGGBB as the user set it> <RRGGBB as the platform gives it to programs>
 //
 // The window's client area is in screen coordinates, a control's place in the client area's,
@@ -26,7 +26,8 @@
 // (AccessibleObjectFromWindow, "program") and as the platform's standard object for the same
 // control made here ("platform"). Role and state are numbers (oleacc.h, the state in hex);
 // each text is at most 200 characters, empty where the object tells none. The events are
-// those heard since the last answer, in the order heard, as numbers (winuser.h).
+// those heard since the last answer, in the order heard, as numbers (winuser.h), each with the
+// name that the event's object tells as a screen reader asks for it on the event.
 
 #include <windows.h>
 
@@ -227,14 +228,31 @@ BOOL CALLBACK PrintControl(HWND control, LPARAM lParam)
 // The events heard from the window's controls since the last answer, as printed.
 std::vector<std::string> heard;
 
+// The name of the object an event tells of, read at once, as a screen reader reads it.
+std::string EventObjectName(HWND control, LONG object, LONG child)
+{
+    IAccessible *found = nullptr;
+    VARIANT which{};
+    if (FAILED(AccessibleObjectFromEvent(control, DWORD(object), DWORD(child), &found, &which)) || !found)
+        return {};
+    const Accessible accessible(found);
+    BSTR text = nullptr;
+    std::string name;
+    if (accessible->get_accName(which, &text) == S_OK && text)
+        name = Shown(text, int(SysStringLen(text)));
+    SysFreeString(text);
+    VariantClear(&which);
+    return name;
+}
+
 void CALLBACK Hear(HWINEVENTHOOK, DWORD event, HWND control, LONG object, LONG child, DWORD, DWORD)
 {
     const HWND window = FindMixerWindow();
     if (!control || !window || GetParent(control) != window)
         return;
     char line[96];
-    std::snprintf(line, sizeof line, "event %lu %d %ld %ld\n", event, GetDlgCtrlID(control), object, child);
-    heard.emplace_back(line);
+    std::snprintf(line, sizeof line, "event %lu %d %ld %ld\t", event, GetDlgCtrlID(control), object, child);
+    heard.emplace_back(line + EventObjectName(control, object, child) + '\n');
 }
 
 void PrintMixer(bool accessibility)

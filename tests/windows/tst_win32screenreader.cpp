@@ -6,6 +6,9 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <optional>
+
 #include <X11/keysym.h>
 
 using namespace e2e::win32;
@@ -22,6 +25,8 @@ private slots:
 
     void controls_data();
     void controls();
+    void hearsFocus();
+    void findsFocus();
     void swatchDescription();
 };
 
@@ -86,6 +91,49 @@ void tst_Win32ScreenReader::controls()
     QCOMPARE(read.accessible.keyboardShortcut, shortcut);
     const bool described = control == QStringLiteral("txtColor");
     QCOMPARE(PlatformsOwn(read.accessible, !described), PlatformsOwn(read.platform, !described));
+}
+
+// A screen reader that runs before the program, listening as Windows screen readers do (an
+// out-of-context event hook), hears the focus come to the red bar as the window opens and go on
+// with Tab, each bar by its name. (Wine tells no program of a foreground window, and its Active
+// Accessibility gives a scroll bar no value; neither is asked.)
+void tst_Win32ScreenReader::hearsFocus()
+{
+    e2e::Win32Mixer mixer;
+    QVERIFY2(mixer.open(e2e::Win32Mixer::ProbeStart::BeforeProgram), qPrintable(mixer.failure()));
+    struct Step {
+        const char *what;
+        QList<quint32> keys;
+        std::string_view bar;
+        QString name;
+    };
+    const Step steps[] = {
+        {"at start", {}, "HScroll1", QStringLiteral("Red")},
+        {"Tab", {XK_Tab}, "HScroll2", QStringLiteral("Green")},
+    };
+    for (const Step &step : steps) {
+        for (quint32 key : step.keys)
+            mixer.session().tapKey(key);
+        QVERIFY2(mixer.waitForEvent(step.bar, EVENT_OBJECT_FOCUS, step.name),
+                 qPrintable(QLatin1StringView(step.what) + u' ' + mixer.failure()));
+        mixer.forgetEvents();
+    }
+}
+
+// A screen reader that starts once the window is up finds the focused bar at once: the
+// control that has the keyboard, and its object, focused, by its name.
+void tst_Win32ScreenReader::findsFocus()
+{
+    e2e::Win32Mixer mixer;
+    QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
+    const std::optional<e2e::Win32Window> window = mixer.window(kAccessibly);
+    QVERIFY2(window, qPrintable(mixer.failure()));
+    const auto bar = std::find_if(window->controls.cbegin(), window->controls.cend(),
+                                  [&](const e2e::Win32Control &control) { return control.id == window->focus; });
+    QVERIFY2(bar != window->controls.cend(), qPrintable(QStringLiteral("no control has the focus")));
+    QCOMPARE(bar->accessible.name, QStringLiteral("Red"));
+    QVERIFY2(bar->accessible.state & STATE_SYSTEM_FOCUSED,
+             qPrintable(QStringLiteral("its object's state is %1").arg(bar->accessible.state, 0, 16)));
 }
 
 // The swatch says which colour it shows: at start system colour 8, as Wine gives it, and after

@@ -94,11 +94,15 @@ bool Win32Mixer::openRefusingButton()
     return startProbe({QStringLiteral("refuse-button")}) && (session_.startProgram() || fail(session_.failure()));
 }
 
-bool Win32Mixer::open()
+bool Win32Mixer::open(ProbeStart probeStart)
 {
-    if (!session_.start() || !session_.startProgram())
+    if (!session_.start())
         return fail(session_.failure());
-    if (!startProbe())
+    if (probeStart == ProbeStart::BeforeProgram && !startProbe())
+        return false;
+    if (!session_.startProgram())
+        return fail(session_.failure());
+    if (probeStart == ProbeStart::AfterProgram && !startProbe())
         return false;
     return activate() && waitForFocus("HScroll1");
 }
@@ -172,8 +176,12 @@ std::optional<Win32Window> Win32Mixer::window(Read reading)
             bar.thumbRight = bar.place.left() + number(8);
         } else if (fields[0] == "accessible" && fields.size() >= 5) {
             ReadAccessible(line, window.controls);
-        } else if (fields[0] == "event" && fields.size() == 5) {
-            window.events.append({fields[1].toUInt(), number(2), number(3), number(4)});
+        } else if (fields[0] == "event" && line.contains('\t')) {
+            // The object's name, after the tab, may hold blanks.
+            const QList<QByteArray> event = line.left(line.indexOf('\t')).split(' ');
+            if (event.size() == 5)
+                window.events.append({event[1].toUInt(), event[2].toInt(), event[3].toInt(), event[4].toInt(),
+                                      QString::fromUtf8(line.mid(line.indexOf('\t') + 1))});
         } else if (fields[0] == "button" && fields.size() == 3 && !window.controls.isEmpty()) {
             window.controls.last().isDefault = number(2) == 1;
         } else if (fields[0] == "focus" && fields.size() == 3) {
@@ -317,12 +325,13 @@ bool Win32Mixer::swatchShows(QColor color, int fromColumn)
     return shown || fail(QStringLiteral("the swatch shows %1, not %2").arg(mismatch, color.name()));
 }
 
-bool Win32Mixer::waitForEvent(std::string_view name, quint32 event)
+bool Win32Mixer::waitForEvent(std::string_view name, quint32 event, const QString &objectName)
 {
     const int id = ControlId(name);
     const auto heard = [&] {
         return std::any_of(events_.cbegin(), events_.cend(), [&](const Win32Event &e) {
-            return e.event == event && e.id == id && e.object == win32::OBJID_CLIENT && e.child == win32::CHILDID_SELF;
+            return e.event == event && e.id == id && e.object == win32::OBJID_CLIENT && e.child == win32::CHILDID_SELF
+                   && (objectName.isEmpty() || e.name == objectName);
         });
     };
     const bool arrived = QTest::qWaitFor(
@@ -332,10 +341,13 @@ bool Win32Mixer::waitForEvent(std::string_view name, quint32 event)
             return heard();
         },
         kPatienceMs);
+    QStringList others;
+    for (const Win32Event &e : std::as_const(events_))
+        others << QStringLiteral("%1 from %2 \"%3\"").arg(QString::number(e.event, 16)).arg(e.id).arg(e.name);
     return arrived
-           || fail(QStringLiteral("no event %1 from %2 after %3 other events")
-                       .arg(QString::number(event, 16), QString::fromLatin1(name.data(), qsizetype(name.size())))
-                       .arg(events_.size()));
+           || fail(QStringLiteral("no event %1 from %2 \"%3\", only %4")
+                       .arg(QString::number(event, 16), QString::fromLatin1(name.data(), qsizetype(name.size())),
+                            objectName, others.join(QStringLiteral(", "))));
 }
 
 } // namespace e2e

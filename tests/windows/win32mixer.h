@@ -31,7 +31,9 @@ inline constexpr quint32 WS_EX_TOOLWINDOW = 0x00000080;
 inline constexpr quint32 WS_EX_APPWINDOW = 0x00040000;
 inline constexpr int COLOR_WINDOWTEXT = 8;
 inline constexpr int ROLE_SYSTEM_TEXT = 42;
+inline constexpr quint32 EVENT_OBJECT_FOCUS = 0x8005;
 inline constexpr quint32 EVENT_OBJECT_DESCRIPTIONCHANGE = 0x800D;
+inline constexpr quint32 STATE_SYSTEM_FOCUSED = 0x00000004;
 inline constexpr int OBJID_CLIENT = -4;
 inline constexpr int CHILDID_SELF = 0;
 } // namespace win32
@@ -54,6 +56,7 @@ struct Win32Event {
     int id = 0; // the control's ID
     int object = 0;
     int child = 0;
+    QString name; // what the event's object is called, read when the event came
 };
 
 // One control of the Windows program's window as the probe reads it from outside.
@@ -102,9 +105,12 @@ class Win32Mixer
 public:
     explicit Win32Mixer(int dpi = 96);
 
+    // When the probe starts: after the program, as a screen reader started once the window is
+    // up, or before it, as one that hears it open.
+    enum class ProbeStart { AfterProgram, BeforeProgram };
     // Starts the session, the program and the probe, and activates the window by a click on a
     // spot of it where no control is; then HScroll1 has the focus.
-    [[nodiscard]] bool open();
+    [[nodiscard]] bool open(ProbeStart probeStart = ProbeStart::AfterProgram);
     // Starts the session and the probe with its hook that refuses the creation of the window's
     // button, then the program, and waits until the program shows a window.
     [[nodiscard]] bool openRefusingButton();
@@ -155,8 +161,8 @@ public:
     // Forgets the events heard so far from the window's controls.
     void forgetEvents() { events_.clear(); }
     // Waits until the event has been heard from the control's client object since the last
-    // forgetEvents(), reading the window meanwhile.
-    [[nodiscard]] bool waitForEvent(std::string_view name, quint32 event);
+    // forgetEvents(), reading the window meanwhile; with a name, from an object that told it.
+    [[nodiscard]] bool waitForEvent(std::string_view name, quint32 event, const QString &objectName = {});
 
 private:
     bool fail(const QString &reason);
