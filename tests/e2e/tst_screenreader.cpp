@@ -127,7 +127,7 @@ void tst_ScreenReader::announcesOpening()
             .arg(event.data, reader.roleName(event.source()), reader.name(event.source()));
     };
     // Once: a screen reader says the title on each activation.
-    const QString activation = QStringLiteral("Window:Activate  0 \"Color Configure\" from frame \"Color Configure\"");
+    const QString activation = QStringLiteral("Window:Activate  0 \"Color Configure\" from filler \"Color Configure\"");
     const QString focus = QStringLiteral("Object:StateChanged focused 1 \"\" from scroll bar \"Red\"");
     QStringList heard;
     const bool announced = QTest::qWaitFor(

@@ -224,19 +224,46 @@ QAccessibleInterface *TextBoxFactory(const QString &className, QObject *object)
     return nullptr;
 }
 
-// Qt gives a window that is a plain QWidget the role of a filler (Client) in a window. A screen
-// reader knows a top-level window as a frame, and Qt's bridge tells of the activation of an object
-// only when it has that role (Window).
+// The window as Qt shows it to a screen reader, a plain widget's: a filler (Client), which a
+// screen reader names by its title alone. Qt's bridge passes on the activation of an object only
+// while the object is a window (Window), which a screen reader would call a frame, word for word:
+// so the window is one only for as long as it tells of its activation.
+class WindowInterface : public QAccessibleWidget
+{
+public:
+    explicit WindowInterface(QWidget *window)
+        : QAccessibleWidget(window)
+    {
+    }
+
+    QAccessible::Role role() const override { return activating_ ? QAccessible::Window : QAccessibleWidget::role(); }
+
+    // What Qt's bridge sends when a window becomes active: the window's activation with its title.
+    void announceActivation()
+    {
+        QAccessible::State activated;
+        activated.active = true;
+        QAccessibleStateChangeEvent activation(this, activated);
+        activating_ = true;
+        QAccessible::updateAccessibility(&activation);
+        activating_ = false;
+    }
+
+private:
+    bool activating_ = false;
+};
+
 QAccessibleInterface *WindowFactory(const QString &className, QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
     if (widget && widget->isWindow() && className == QLatin1StringView(QWidget::staticMetaObject.className()))
-        return new QAccessibleWidget(widget, QAccessible::Window);
+        return new WindowInterface(widget);
     return nullptr;
 }
 
-// Announces the window that is already active when Qt's bridge comes up. A window that becomes
-// active later, Qt announces itself.
+// Announces the window that is already active when Qt's bridge comes up, as Qt announces an
+// activation: the window, then its focused control. A window that becomes active later, Qt
+// announces itself.
 class LateAnnouncer : public QObject, public QAccessible::ActivationObserver
 {
 public:
@@ -260,12 +287,10 @@ public:
 private:
     void announce()
     {
-        if (!window_.isActiveWindow())
+        auto *window = dynamic_cast<WindowInterface *>(QAccessible::queryAccessibleInterface(&window_));
+        if (!window_.isActiveWindow() || !window)
             return;
-        QAccessible::State activated;
-        activated.active = true;
-        QAccessibleStateChangeEvent activation(&window_, activated);
-        QAccessible::updateAccessibility(&activation);
+        window->announceActivation();
         if (QWidget *focus = window_.focusWidget()) {
             QAccessibleEvent focused(focus, QAccessible::Focus);
             QAccessible::updateAccessibility(&focused);
