@@ -18,7 +18,7 @@ void ServeTextBoxesToScreenReaders();
 // then on. On a loaded machine, or where the bus is launched on demand, the window may be active
 // by then, and a screen reader would say nothing until the focus moves. So a window that is
 // active when the bridge comes up is announced then, as Qt announces an activation: the window
-// with its title, then its focused control. Call it before the window is shown.
+// with its title, then its focused control. Call it first, before the window takes its title.
 void AnnounceToLateScreenReaders(QWidget &window);
 
 // A colour in words, "red 10, green 128, blue 200", as the swatch's description says it.

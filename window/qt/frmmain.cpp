@@ -102,6 +102,7 @@ frmMain::frmMain(QWidget *parent)
     : QWidget(parent, FrameFlags(kMixerDesign))
 {
     setObjectName(ToQString(kMixerDesign.name));
+    AnnounceToLateScreenReaders(*this);
     setWindowTitle(ToQString(kMixerDesign.caption));
     ServeTextBoxesToScreenReaders();
     SetColor(*this, backgroundRole(), kMixerDesign.background);
@@ -145,5 +146,4 @@ frmMain::frmMain(QWidget *parent)
         setFixedSize(client.size());
     if (!kMixerDesign.showInTaskbar)
         KeepOutOfTaskbar(*this);
-    AnnounceToLateScreenReaders(*this);
 }
