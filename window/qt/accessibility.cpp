@@ -287,10 +287,10 @@ public:
 private:
     void announce()
     {
-        auto *window = dynamic_cast<WindowInterface *>(QAccessible::queryAccessibleInterface(&window_));
-        if (!window_.isActiveWindow() || !window)
+        if (!window_.isActiveWindow())
             return;
-        window->announceActivation();
+        if (auto *window = dynamic_cast<WindowInterface *>(QAccessible::queryAccessibleInterface(&window_)))
+            window->announceActivation();
         if (QWidget *focus = window_.focusWidget()) {
             QAccessibleEvent focused(focus, QAccessible::Focus);
             QAccessible::updateAccessibility(&focused);

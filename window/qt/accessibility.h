@@ -18,7 +18,9 @@ void ServeTextBoxesToScreenReaders();
 // then on. On a loaded machine, or where the bus is launched on demand, the window may be active
 // by then, and a screen reader would say nothing until the focus moves. So a window that is
 // active when the bridge comes up is announced then, as Qt announces an activation: the window
-// with its title, then its focused control. Call it first, before the window takes its title.
+// with its title, then its focused control. Call it first, before the window takes its title:
+// Qt makes a widget's object for the screen readers as soon as it tells them of a change, even
+// with no bridge up (6.8 does), and the window's object must be the one this makes.
 void AnnounceToLateScreenReaders(QWidget &window);
 
 // A colour in words, "red 10, green 128, blue 200", as the swatch's description says it.
