@@ -3,21 +3,19 @@
 
 #include "session.h"
 
+#include "lateaccessibilitybus.h"
 #include "xcbreply.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QDBusVirtualObject>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPalette>
 #include <QSaveFile>
-#include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <csignal>
@@ -39,10 +37,6 @@ namespace {
 
 // What a process is given to end by itself once asked to.
 constexpr int kStopTimeoutMs = 3000;
-constexpr auto kAccessibilityBusService = "org.a11y.Bus";
-constexpr auto kAccessibilityBusPath = "/org/a11y/bus";
-constexpr auto kAccessibilityStatus = "org.a11y.Status";
-constexpr auto kProperties = "org.freedesktop.DBus.Properties";
 
 QString Text(const char *text)
 {
@@ -109,114 +103,6 @@ int ReserveDisplay(int &number)
 }
 
 } // namespace
-
-// org.a11y.Bus on the session bus in place of the launcher, which serves on a bus of its own:
-// it tells the accessibility bus's address only after a delay, and keeps org.a11y.Status as the
-// launcher does, from the launcher's values on: a Set that changes a value is told to every
-// listener in PropertiesChanged. It answers from a thread of its own, so that a program that
-// asks it waits for nothing the test does meanwhile.
-class LateAccessibilityBus : public QDBusVirtualObject
-{
-public:
-    LateAccessibilityBus(QString address, QVariantMap status, int delayMs)
-        : address_(std::move(address))
-        , status_(std::move(status))
-        , delayMs_(delayMs)
-    {
-        moveToThread(&thread_);
-        thread_.start();
-    }
-    ~LateAccessibilityBus() override
-    {
-        // Its timers stop in its own thread, and it comes back to be destroyed here.
-        QThread *here = QThread::currentThread();
-        QMetaObject::invokeMethod(
-            this,
-            [this, here] {
-                qDeleteAll(findChildren<QTimer *>());
-                QDBusConnection::disconnectFromBus(connectionName());
-                moveToThread(here);
-            },
-            Qt::BlockingQueuedConnection);
-        thread_.quit();
-        thread_.wait();
-    }
-    Q_DISABLE_COPY_MOVE(LateAccessibilityBus)
-
-    // Takes the name on the session bus; the error, empty once it serves.
-    QString serve(const QString &sessionAddress)
-    {
-        QString error;
-        QMetaObject::invokeMethod(
-            this,
-            [&] {
-                QDBusConnection bus = QDBusConnection::connectToBus(sessionAddress, connectionName());
-                if (!bus.registerVirtualObject(Text(kAccessibilityBusPath), this, QDBusConnection::SingleNode)
-                    || !bus.registerService(Text(kAccessibilityBusService)))
-                    error = QStringLiteral("the stand-in for %1 cannot serve: %2")
-                                .arg(Text(kAccessibilityBusService), bus.lastError().message());
-            },
-            Qt::BlockingQueuedConnection);
-        return error;
-    }
-
-    QString introspect(const QString &) const override
-    {
-        return QStringLiteral("<interface name=\"org.a11y.Bus\"><method name=\"GetAddress\"><arg direction=\"out\" "
-                              "type=\"s\"/></method></interface><interface name=\"org.a11y.Status\"><property "
-                              "name=\"IsEnabled\" type=\"b\" access=\"readwrite\"/><property "
-                              "name=\"ScreenReaderEnabled\" type=\"b\" access=\"readwrite\"/></interface>");
-    }
-
-    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
-    {
-        const QVariantList arguments = message.arguments();
-        if (message.interface() == QLatin1StringView(kAccessibilityBusService)
-            && message.member() == QLatin1StringView("GetAddress")) {
-            message.setDelayedReply(true);
-            auto *delay = new QTimer(this);
-            delay->setSingleShot(true);
-            connect(delay, &QTimer::timeout, this, [delay, connection, reply = message.createReply(address_)] {
-                QDBusConnection(connection).send(reply);
-                delay->deleteLater();
-            });
-            delay->start(delayMs_);
-            return true;
-        }
-        if (message.interface() != QLatin1StringView(kProperties) || arguments.value(0) != Text(kAccessibilityStatus))
-            return false;
-        const QString property = arguments.value(1).toString();
-        if (message.member() == QLatin1StringView("GetAll")) {
-            connection.send(message.createReply(QVariant::fromValue(status_)));
-        } else if (!status_.contains(property)) {
-            connection.send(message.createErrorReply(QDBusError::UnknownProperty, property));
-        } else if (message.member() == QLatin1StringView("Get")) {
-            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(status_.value(property)))));
-        } else if (message.member() == QLatin1StringView("Set")) {
-            const QVariant value = arguments.value(2).value<QDBusVariant>().variant();
-            const bool changed = status_.value(property) != value;
-            status_.insert(property, value);
-            connection.send(message.createReply());
-            if (changed) {
-                QDBusMessage told = QDBusMessage::createSignal(Text(kAccessibilityBusPath), Text(kProperties),
-                                                               QStringLiteral("PropertiesChanged"));
-                told << Text(kAccessibilityStatus) << QVariantMap{{property, value}} << QStringList();
-                connection.send(told);
-            }
-        } else {
-            return false;
-        }
-        return true;
-    }
-
-private:
-    QString connectionName() const { return QStringLiteral("e2e-late-a11y-%1").arg(quintptr(this)); }
-
-    QThread thread_;
-    const QString address_;
-    QVariantMap status_; // its thread's alone once it serves
-    const int delayMs_;
-};
 
 Service::Service(QString name, const QProcessEnvironment &environment)
     : name_(std::move(name))

@@ -69,8 +69,6 @@ struct SessionOptions {
     std::optional<int> accessibilityBusDelayMs = std::nullopt;
 };
 
-class LateAccessibilityBus;
-
 // One process the session started, in a process group of its own so that whatever it starts in
 // turn goes with it. It gets SIGTERM when the test process dies, however it dies.
 class Service
@@ -94,6 +92,8 @@ private:
     QProcess process_;
     qint64 pid_ = 0;
 };
+
+class LateAccessibilityBus;
 
 class Session
 {

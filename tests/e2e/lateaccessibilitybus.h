@@ -1,0 +1,47 @@
+// SPDX-FileCopyrightText: 2026 The Color Configure developers
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+#include <QDBusVirtualObject>
+#include <QString>
+#include <QThread>
+#include <QVariantMap>
+
+namespace e2e {
+
+// Where a desktop's programs ask for the accessibility bus, on the session bus, and the status
+// a screen reader sets there.
+inline constexpr auto kAccessibilityBusService = "org.a11y.Bus";
+inline constexpr auto kAccessibilityBusPath = "/org/a11y/bus";
+inline constexpr auto kAccessibilityStatus = "org.a11y.Status";
+inline constexpr auto kProperties = "org.freedesktop.DBus.Properties";
+
+// org.a11y.Bus on the session bus in place of the launcher, which serves on a bus of its own:
+// it tells the accessibility bus's address only after a delay, and keeps org.a11y.Status as the
+// launcher does, from the launcher's values on: a Set that changes a value is told to every
+// listener in PropertiesChanged. It answers from a thread of its own, so that a program that
+// asks it waits for nothing the test does meanwhile.
+class LateAccessibilityBus : public QDBusVirtualObject
+{
+public:
+    LateAccessibilityBus(QString address, QVariantMap status, int delayMs);
+    ~LateAccessibilityBus() override;
+    Q_DISABLE_COPY_MOVE(LateAccessibilityBus)
+
+    // Takes the name on the session bus; the error, empty once it serves.
+    QString serve(const QString &sessionAddress);
+
+    QString introspect(const QString &path) const override;
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;
+
+private:
+    QString connectionName() const;
+
+    QThread thread_;
+    const QString address_;
+    QVariantMap status_; // its thread's alone once it serves
+    const int delayMs_;
+};
+
+} // namespace e2e
