@@ -3,7 +3,6 @@
 
 #include "session.h"
 
-#include "lateaccessibilitybus.h"
 #include "xcbreply.h"
 
 #include <QDBusArgument>

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "lateaccessibilitybus.h"
+
 #include <QColor>
 #include <QDBusConnection>
 #include <QImage>
@@ -92,8 +94,6 @@ private:
     QProcess process_;
     qint64 pid_ = 0;
 };
-
-class LateAccessibilityBus;
 
 class Session
 {
