@@ -410,14 +410,6 @@ void tst_Orca::init()
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
 }
 
-void tst_Orca::speaks_data()
-{
-    QTest::addColumn<std::optional<int>>("busDelayMs");
-    QTest::newRow("the launcher tells the accessibility bus at once") << std::optional<int>();
-    QTest::newRow("the accessibility bus found 1 s late") << std::optional<int>(1000);
-    QTest::newRow("the accessibility bus found 3 s late, after the window has the focus") << std::optional<int>(3000);
-}
-
 void tst_Orca::speaks()
 {
     QFETCH(std::optional<int>, busDelayMs);
@@ -469,6 +461,14 @@ void tst_Orca::speaks()
     QCOMPARE(session.program().exitStatus(), QProcess::NormalExit);
     QCOMPARE(session.program().exitCode(), 0);
     QCOMPARE(Said("Alt+X", orca.next(0).speech), Said("Alt+X", {}));
+}
+
+void tst_Orca::speaks_data()
+{
+    QTest::addColumn<std::optional<int>>("busDelayMs");
+    QTest::newRow("the launcher tells the accessibility bus at once") << std::optional<int>();
+    QTest::newRow("the accessibility bus found 1 s late") << std::optional<int>(1000);
+    QTest::newRow("the accessibility bus found 3 s late, after the window has the focus") << std::optional<int>(3000);
 }
 
 QTEST_GUILESS_MAIN(tst_Orca)
