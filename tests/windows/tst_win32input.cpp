@@ -107,8 +107,11 @@ void tst_Win32Input::holdRepeats()
     e2e::Session &session = mixer.session();
     session.moveMouse(Where(mixer, "HScroll2", part));
     session.pressButton();
-    QTRY_COMPARE_GE_WITH_TIMEOUT(mixer.control("HScroll2").position, 3 * step, e2e::kPatienceMs);
+    int position = 0;
+    const bool repeated =
+        QTest::qWaitFor([&] { return (position = mixer.control("HScroll2").position) >= 3 * step; }, e2e::kPatienceMs);
     session.releaseButton();
+    QVERIFY2(repeated, qPrintable(QStringLiteral("held down, the bar got to %1 only").arg(position)));
     const auto heldBy = [&mixer] {
         const std::optional<e2e::Win32Window> now = mixer.window();
         return now ? now->mouseHeldBy : -1;
