@@ -227,17 +227,16 @@ bool Session::start()
 {
     if (!runtimeDir_.isValid())
         return fail(QStringLiteral("no temporary directory"));
-    if (options_.server == DisplayServer::X11) {
-        if (!startX())
-            return false;
-        if (options_.windowManager != WindowManager::None && !startWindowManager())
-            return false;
-    } else if (!startWayland()) {
+    if (!(options_.server == DisplayServer::X11 ? startX() : startWayland()))
         return false;
-    }
+    // Mutter and KWin take their names on the session bus as they start.
+    if (!options_.wine && !startBuses())
+        return false;
+    if (options_.server == DisplayServer::X11 && options_.windowManager != WindowManager::None && !startWindowManager())
+        return false;
     if (options_.colorScheme && !setColorScheme(*options_.colorScheme))
         return false;
-    return options_.wine ? prepareWine() : startBuses();
+    return !options_.wine || prepareWine();
 }
 
 bool Session::setColorScheme(const ColorScheme &scheme)
@@ -371,9 +370,33 @@ bool Session::stopDisplayServer()
 
 bool Session::startWindowManager()
 {
-    const QString manager =
-        options_.windowManager == WindowManager::Openbox ? QStringLiteral("openbox") : QStringLiteral("icewm");
-    launch(manager, manager, {}, environment());
+    QString manager;
+    QStringList arguments;
+    // A desktop's window manager keeps its settings and caches where the user's are; here they
+    // are the session's own, and GNOME's settings are its defaults.
+    QProcessEnvironment managerEnvironment = environment();
+    for (const char *folder : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        managerEnvironment.insert(Text(folder), runtimeDir_.filePath(Text(folder).toLower()));
+    switch (options_.windowManager) {
+    case WindowManager::None:
+    case WindowManager::IceWM:
+        manager = QStringLiteral("icewm");
+        break;
+    case WindowManager::Openbox:
+        manager = QStringLiteral("openbox");
+        break;
+    case WindowManager::Mutter:
+        manager = QStringLiteral("mutter");
+        arguments = {QStringLiteral("--x11"), QStringLiteral("--replace"), QStringLiteral("--sm-disable")};
+        managerEnvironment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        break;
+    case WindowManager::KWin:
+        manager = QStringLiteral("kwin_x11");
+        // Its frame is Breeze's, the decoration it takes by default.
+        arguments = {QStringLiteral("--replace")};
+        break;
+    }
+    launch(manager, manager, arguments, managerEnvironment);
     const bool managing = QTest::qWaitFor(
         [this] {
             const QList<quint32> check = property32(root_, "_NET_SUPPORTING_WM_CHECK");

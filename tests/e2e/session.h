@@ -34,8 +34,9 @@ enum class DisplayServer { X11, Wayland };
 
 // The window manager on X11. icewm focuses a new window, honours the Motif frame hints and adds
 // no icon of its own to a window that has none; openbox focuses a new window that stays off the
-// taskbar only when the window asks for it.
-enum class WindowManager { None, IceWM, Openbox };
+// taskbar only when the window asks for it. Mutter (GNOME's) and KWin (KDE Plasma's, with its
+// Breeze frame) composite: what the screen shows of a window is their picture of it.
+enum class WindowManager { None, IceWM, Openbox, Mutter, KWin };
 
 // The Windows program under Wine, in place of the Linux one.
 struct WineOptions {
