@@ -18,7 +18,7 @@ struct Desktop {
     QString name;
     SessionOptions options;
     // It offers minimize for every normal window, whatever the window's Motif hints say (KWin's
-    // own policy, and openbox's); otherwise it takes minimize and maximize from the hints.
+    // own policy); otherwise it takes minimize, like maximize, from the hints.
     bool minimizesAnyWindow = false;
 };
 

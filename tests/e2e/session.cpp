@@ -410,6 +410,11 @@ bool Session::startWindowManager()
     // yet; the program asks for it, and the test of that is the program's window itself.
     if (options_.windowManager == WindowManager::Openbox)
         return true;
+    // Mutter and KWin draw what the screen shows once they own the compositing manager's
+    // selection; mutter 43 gives a window as bare as the probe below no focus.
+    if (options_.windowManager == WindowManager::Mutter || options_.windowManager == WindowManager::KWin)
+        return QTest::qWaitFor([this] { return composited(); }, kPatienceMs)
+               || fail(manager + QStringLiteral(" does not composite"));
     // Ready once it gives a new window the keyboard, as the program's window will need, and lets
     // the window go again once it is destroyed: its list of clients names it no more. (icewm
     // 3.7 may go on naming a destroyed window active until another one takes the focus.)
@@ -517,7 +522,20 @@ bool Session::startProgram()
         return fail(QStringLiteral("the program ended with status %1: %2")
                         .arg(program_->process().exitCode())
                         .arg(QString::fromLocal8Bit(program_->process().readAllStandardError())));
-    return shown || fail(QStringLiteral("the program's window did not come up with the focus"));
+    if (!shown)
+        return fail(QStringLiteral("the program's window did not come up with the focus"));
+    // A compositing manager brings a new window onto the screen in its own time (mutter with
+    // an animation, while which a click on its frame is lost): a user sees it there first.
+    return waitForWindowOnScreen();
+}
+
+bool Session::waitForWindowOnScreen()
+{
+    if (!composited())
+        return true;
+    const QRect client = clientArea();
+    return QTest::qWaitFor([&] { return grabScreen(client) == grab(client); }, kPatienceMs)
+           || fail(QStringLiteral("the screen does not show the program's window as it is"));
 }
 
 bool Session::findProgramWindow()
@@ -547,6 +565,13 @@ void Session::watch(xcb_window_t window)
     const quint32 focusChanges = XCB_EVENT_MASK_FOCUS_CHANGE;
     xcb_change_window_attributes(connection_, window_, XCB_CW_EVENT_MASK, &focusChanges);
     xcb_flush(connection_);
+}
+
+bool Session::composited() const
+{
+    const auto owner = Owned(xcb_get_selection_owner_reply(
+        connection_, xcb_get_selection_owner(connection_, atom("_NET_WM_CM_S0")), nullptr));
+    return owner && owner->owner != XCB_NONE;
 }
 
 bool Session::hasKeyboard(xcb_window_t window) const
@@ -646,15 +671,32 @@ QRect Session::screenGeometry(xcb_window_t window) const
 
 QImage Session::grab(const QRect &screenRect) const
 {
-    const auto reply = Owned(xcb_get_image_reply(
-        connection_,
-        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(screenRect.x()), int16_t(screenRect.y()),
-                      uint16_t(screenRect.width()), uint16_t(screenRect.height()), ~0u),
-        nullptr));
+    // Under a compositing manager the program draws into a picture of its own, which the
+    // manager paints on the screen in its own time: what lies in the window is read there.
+    if (window_ != XCB_NONE && composited()) {
+        const QRect client = screenGeometry(window_);
+        if (client.contains(screenRect))
+            return image(window_, screenRect.translated(-client.topLeft()));
+    }
+    return image(root_, screenRect);
+}
+
+QImage Session::grabScreen(const QRect &screenRect) const
+{
+    return image(root_, screenRect);
+}
+
+QImage Session::image(xcb_drawable_t drawable, const QRect &area) const
+{
+    const auto reply = Owned(
+        xcb_get_image_reply(connection_,
+                            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(area.x()),
+                                          int16_t(area.y()), uint16_t(area.width()), uint16_t(area.height()), ~0u),
+                            nullptr));
     // Xvfb at depth 24 keeps 32 bits a pixel, blue in the low byte: Qt's RGB32.
-    if (!reply || xcb_get_image_data_length(reply.get()) != screenRect.width() * screenRect.height() * 4)
+    if (!reply || xcb_get_image_data_length(reply.get()) != area.width() * area.height() * 4)
         return {};
-    QImage image(screenRect.size(), QImage::Format_RGB32);
+    QImage image(area.size(), QImage::Format_RGB32);
     std::memcpy(image.bits(), xcb_get_image_data(reply.get()), std::size_t(image.sizeInBytes()));
     return image;
 }

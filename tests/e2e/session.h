@@ -140,10 +140,20 @@ public:
     QRect screenGeometry(xcb_window_t window) const;
     QRect clientArea() const { return screenGeometry(window_); }
     // What the screen shows in the rectangle, pixel for pixel; null where it leaves the screen.
+    // Under a compositing manager, a rectangle inside the program's window is read from the
+    // window's own contents.
     QImage grab(const QRect &screenRect) const;
+    // What the screen shows there as it is, under a compositing manager the manager's picture.
+    QImage grabScreen(const QRect &screenRect) const;
     // The same once the program has handled its input and two grabs, each after it has answered
     // a ping, agree; null when the picture keeps changing.
     QImage settledGrab(const QRect &screenRect);
+    // Whether a compositing manager draws what the screen shows, so that the screen's pixels are
+    // its picture of the windows rather than theirs.
+    bool composited() const;
+    // Waits until the screen shows the program's window as the window itself is: a compositing
+    // manager paints it there in its own time.
+    [[nodiscard]] bool waitForWindowOnScreen();
     // Whether the window manager has made the window active and the X server gives it the keys.
     bool hasKeyboard(xcb_window_t window) const;
 
@@ -188,6 +198,8 @@ private:
     bool startBuses();
     bool prepareWine();
     bool runToEnd(const QString &program, const QStringList &arguments);
+    // The pixels of the window or pixmap in the rectangle, in its own coordinates.
+    QImage image(xcb_drawable_t drawable, const QRect &area) const;
     xcb_keycode_t keycode(quint32 keysym) const;
     void fakeInput(uint8_t type, uint8_t detail, QPoint at = {});
     bool findProgramWindow();
