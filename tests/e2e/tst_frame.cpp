@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Color Configure developers
 // SPDX-License-Identifier: MIT
 
+#include "design.h"
 #include "desktops.h"
 #include "mixer.h"
 #include "session.h"
@@ -32,6 +33,20 @@ namespace {
 constexpr quint32 kIconPixmapHint = 1u << 2;
 constexpr quint32 kIconWindowHint = 1u << 3;
 constexpr quint32 kIconMaskHint = 1u << 5;
+// _MOTIF_WM_HINTS: flags, functions, decorations (Motif's MwmUtil.h). Without the "all" bit the
+// functions and decorations are those named.
+constexpr quint32 kMotifFunctionsHint = 1u << 0;
+constexpr quint32 kMotifDecorationsHint = 1u << 1;
+constexpr quint32 kMotifAll = 1u << 0;
+constexpr quint32 kMotifMoveFunction = 1u << 2;
+constexpr quint32 kMotifMinimizeFunction = 1u << 3;
+constexpr quint32 kMotifMaximizeFunction = 1u << 4;
+constexpr quint32 kMotifCloseFunction = 1u << 5;
+constexpr quint32 kMotifBorder = 1u << 1;
+constexpr quint32 kMotifTitle = 1u << 3;
+constexpr quint32 kMotifMenu = 1u << 4;
+constexpr quint32 kMotifMinimizeButton = 1u << 5;
+constexpr quint32 kMotifMaximizeButton = 1u << 6;
 // WM_STATE's first item (ICCCM 4.1.3.1), and what WM_CHANGE_STATE asks for.
 constexpr quint32 kNormalState = 1;
 constexpr quint32 kIconicState = 3;
@@ -85,6 +100,21 @@ void tst_Frame::frame()
             names.append(session.atomName(atom));
         return names;
     };
+    // The frame the program asks for: a border, the caption and a system menu, moved and
+    // closed, minimized and maximized as the design says.
+    const QList<quint32> motif = session.property32(window, "_MOTIF_WM_HINTS");
+    QCOMPARE_GE(motif.size(), 3);
+    QCOMPARE(motif[0] & (kMotifFunctionsHint | kMotifDecorationsHint), kMotifFunctionsHint | kMotifDecorationsHint);
+    QCOMPARE(
+        motif[1]
+            & (kMotifAll | kMotifMoveFunction | kMotifCloseFunction | kMotifMinimizeFunction | kMotifMaximizeFunction),
+        kMotifMoveFunction | kMotifCloseFunction | (kMixerDesign.minButton ? kMotifMinimizeFunction : 0)
+            | (kMixerDesign.maxButton ? kMotifMaximizeFunction : 0));
+    QCOMPARE(motif[2]
+                 & (kMotifAll | kMotifBorder | kMotifTitle | kMotifMenu | kMotifMinimizeButton | kMotifMaximizeButton),
+             kMotifBorder | kMotifTitle | kMotifMenu | (kMixerDesign.minButton ? kMotifMinimizeButton : 0)
+                 | (kMixerDesign.maxButton ? kMotifMaximizeButton : 0));
+
     // What the window manager offers, having read the program's frame hints.
     const QStringList actions = atomNames("_NET_WM_ALLOWED_ACTIONS");
     QVERIFY2(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE")), qPrintable(actions.join(u' ')));
