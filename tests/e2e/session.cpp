@@ -230,13 +230,18 @@ bool Session::start()
     if (!(options_.server == DisplayServer::X11 ? startX() : startWayland()))
         return false;
     // Mutter and KWin take their names on the session bus as they start.
-    if (!options_.wine && !startBuses())
+    const bool busesFirst =
+        options_.server == DisplayServer::X11
+        && (options_.windowManager == WindowManager::Mutter || options_.windowManager == WindowManager::KWin);
+    if (busesFirst && !startBuses())
         return false;
     if (options_.server == DisplayServer::X11 && options_.windowManager != WindowManager::None && !startWindowManager())
         return false;
     if (options_.colorScheme && !setColorScheme(*options_.colorScheme))
         return false;
-    return !options_.wine || prepareWine();
+    if (options_.wine)
+        return prepareWine();
+    return busesFirst || startBuses();
 }
 
 bool Session::setColorScheme(const ColorScheme &scheme)
