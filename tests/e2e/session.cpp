@@ -187,7 +187,9 @@ QProcessEnvironment Session::environment() const
 {
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
-    environment.insert(QStringLiteral("HOME"), QDir::homePath());
+    // A home of the session's own: neither the user's fonts (~/.fonts, ~/.local/share/fonts)
+    // nor their Qt, Wine or toolkit settings reach the program, and nothing is written to theirs.
+    environment.insert(QStringLiteral("HOME"), runtimeDir_.filePath(QStringLiteral("home")));
     environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     // Sockets that services name after the user (the accessibility bus, Wayland) stay apart
     // for tests that run side by side.
@@ -229,17 +231,23 @@ bool Session::start()
 {
     if (!runtimeDir_.isValid())
         return fail(QStringLiteral("no temporary directory"));
-    if (options_.server == DisplayServer::X11) {
-        if (!startX())
-            return false;
-        if (options_.windowManager != WindowManager::None && !startWindowManager())
-            return false;
-    } else if (!startWayland()) {
+    if (!QDir(runtimeDir_.path()).mkdir(QStringLiteral("home")))
+        return fail(QStringLiteral("cannot make a home folder in %1").arg(runtimeDir_.path()));
+    if (!(options_.server == DisplayServer::X11 ? startX() : startWayland()))
         return false;
-    }
+    // Mutter and KWin take their names on the session bus as they start.
+    const bool busesFirst =
+        options_.server == DisplayServer::X11
+        && (options_.windowManager == WindowManager::Mutter || options_.windowManager == WindowManager::KWin);
+    if (busesFirst && !startBuses())
+        return false;
+    if (options_.server == DisplayServer::X11 && options_.windowManager != WindowManager::None && !startWindowManager())
+        return false;
     if (options_.colorScheme && !setColorScheme(*options_.colorScheme))
         return false;
-    return options_.wine ? prepareWine() : startBuses();
+    if (options_.wine)
+        return prepareWine();
+    return busesFirst || startBuses();
 }
 
 bool Session::setColorScheme(const ColorScheme &scheme)
@@ -373,9 +381,33 @@ bool Session::stopDisplayServer()
 
 bool Session::startWindowManager()
 {
-    const QString manager =
-        options_.windowManager == WindowManager::Openbox ? QStringLiteral("openbox") : QStringLiteral("icewm");
-    launch(manager, manager, {}, environment());
+    QString manager;
+    QStringList arguments;
+    // A desktop's window manager keeps its settings and caches where the user's are; here they
+    // are the session's own, and GNOME's settings are its defaults.
+    QProcessEnvironment managerEnvironment = environment();
+    for (const char *folder : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        managerEnvironment.insert(Text(folder), runtimeDir_.filePath(Text(folder).toLower()));
+    switch (options_.windowManager) {
+    case WindowManager::None:
+    case WindowManager::IceWM:
+        manager = QStringLiteral("icewm");
+        break;
+    case WindowManager::Openbox:
+        manager = QStringLiteral("openbox");
+        break;
+    case WindowManager::Mutter:
+        manager = QStringLiteral("mutter");
+        arguments = {QStringLiteral("--x11"), QStringLiteral("--replace"), QStringLiteral("--sm-disable")};
+        managerEnvironment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        break;
+    case WindowManager::KWin:
+        manager = QStringLiteral("kwin_x11");
+        // Its frame is Breeze's, the decoration it takes by default.
+        arguments = {QStringLiteral("--replace")};
+        break;
+    }
+    launch(manager, manager, arguments, managerEnvironment);
     const bool managing = QTest::qWaitFor(
         [this] {
             const QList<quint32> check = property32(root_, "_NET_SUPPORTING_WM_CHECK");
@@ -389,6 +421,11 @@ bool Session::startWindowManager()
     // yet; the program asks for it, and the test of that is the program's window itself.
     if (options_.windowManager == WindowManager::Openbox)
         return true;
+    // Mutter and KWin draw what the screen shows once they own the compositing manager's
+    // selection; mutter 43 gives a window as bare as the probe below no focus.
+    if (options_.windowManager == WindowManager::Mutter || options_.windowManager == WindowManager::KWin)
+        return QTest::qWaitFor([this] { return composited(); }, kPatienceMs)
+               || fail(manager + QStringLiteral(" does not composite"));
     // Ready once it gives a new window the keyboard, as the program's window will need, and lets
     // the window go again once it is destroyed: its list of clients names it no more. (icewm
     // 3.7 may go on naming a destroyed window active until another one takes the focus.)
@@ -525,7 +562,20 @@ bool Session::startProgram()
         return fail(QStringLiteral("the program ended with status %1: %2")
                         .arg(program_->process().exitCode())
                         .arg(QString::fromLocal8Bit(program_->process().readAllStandardError())));
-    return shown || fail(QStringLiteral("the program's window did not come up with the focus"));
+    if (!shown)
+        return fail(QStringLiteral("the program's window did not come up with the focus"));
+    // A compositing manager brings a new window onto the screen in its own time (mutter with
+    // an animation, while which a click on its frame is lost): a user sees it there first.
+    return waitForWindowOnScreen();
+}
+
+bool Session::waitForWindowOnScreen()
+{
+    if (!composited())
+        return true;
+    const QRect client = clientArea();
+    return QTest::qWaitFor([&] { return grabScreen(client) == grab(client); }, kPatienceMs)
+           || fail(QStringLiteral("the screen does not show the program's window as it is"));
 }
 
 bool Session::findProgramWindow()
@@ -555,6 +605,13 @@ void Session::watch(xcb_window_t window)
     const quint32 focusChanges = XCB_EVENT_MASK_FOCUS_CHANGE;
     xcb_change_window_attributes(connection_, window_, XCB_CW_EVENT_MASK, &focusChanges);
     xcb_flush(connection_);
+}
+
+bool Session::composited() const
+{
+    const auto owner = Owned(xcb_get_selection_owner_reply(
+        connection_, xcb_get_selection_owner(connection_, atom("_NET_WM_CM_S0")), nullptr));
+    return owner && owner->owner != XCB_NONE;
 }
 
 bool Session::hasKeyboard(xcb_window_t window) const
@@ -654,15 +711,32 @@ QRect Session::screenGeometry(xcb_window_t window) const
 
 QImage Session::grab(const QRect &screenRect) const
 {
-    const auto reply = Owned(xcb_get_image_reply(
-        connection_,
-        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(screenRect.x()), int16_t(screenRect.y()),
-                      uint16_t(screenRect.width()), uint16_t(screenRect.height()), ~0u),
-        nullptr));
+    // Under a compositing manager the program draws into a picture of its own, which the
+    // manager paints on the screen in its own time: what lies in the window is read there.
+    if (window_ != XCB_NONE && composited()) {
+        const QRect client = screenGeometry(window_);
+        if (client.contains(screenRect))
+            return image(window_, screenRect.translated(-client.topLeft()));
+    }
+    return image(root_, screenRect);
+}
+
+QImage Session::grabScreen(const QRect &screenRect) const
+{
+    return image(root_, screenRect);
+}
+
+QImage Session::image(xcb_drawable_t drawable, const QRect &area) const
+{
+    const auto reply = Owned(
+        xcb_get_image_reply(connection_,
+                            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(area.x()),
+                                          int16_t(area.y()), uint16_t(area.width()), uint16_t(area.height()), ~0u),
+                            nullptr));
     // Xvfb at depth 24 keeps 32 bits a pixel, blue in the low byte: Qt's RGB32.
-    if (!reply || xcb_get_image_data_length(reply.get()) != screenRect.width() * screenRect.height() * 4)
+    if (!reply || xcb_get_image_data_length(reply.get()) != area.width() * area.height() * 4)
         return {};
-    QImage image(screenRect.size(), QImage::Format_RGB32);
+    QImage image(area.size(), QImage::Format_RGB32);
     std::memcpy(image.bits(), xcb_get_image_data(reply.get()), std::size_t(image.sizeInBytes()));
     return image;
 }
@@ -724,22 +798,32 @@ void Session::click(QPoint screenPoint, int button)
 
 int Session::clickUntil(QPoint screenPoint, const std::function<bool()> &done, int timeoutMs)
 {
-    constexpr int kClickAgainMs = 1000;
-    QElapsedTimer sinceClick;
-    int clicks = 0;
+    return repeatUntil([&] { click(screenPoint); }, done, timeoutMs);
+}
+
+int Session::dragUntil(QPoint from, QPoint to, const std::function<bool()> &done, int timeoutMs)
+{
+    return repeatUntil([&] { drag(from, to); }, done, timeoutMs);
+}
+
+int Session::repeatUntil(const std::function<void()> &gesture, const std::function<bool()> &done, int timeoutMs)
+{
+    constexpr int kAgainMs = 1000;
+    QElapsedTimer sinceGesture;
+    int gestures = 0;
     const bool held = QTest::qWaitFor(
         [&] {
-            if (clicks > 0 && done())
+            if (gestures > 0 && done())
                 return true;
-            if (clicks == 0 || sinceClick.hasExpired(kClickAgainMs)) {
-                click(screenPoint);
-                sinceClick.start();
-                ++clicks;
+            if (gestures == 0 || sinceGesture.hasExpired(kAgainMs)) {
+                gesture();
+                sinceGesture.start();
+                ++gestures;
             }
             return false;
         },
         timeoutMs);
-    return held ? clicks : -clicks;
+    return held ? gestures : -gestures;
 }
 
 void Session::drag(QPoint from, QPoint to, int button)

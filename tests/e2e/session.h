@@ -36,8 +36,9 @@ enum class DisplayServer { X11, Wayland };
 
 // The window manager on X11. icewm focuses a new window, honours the Motif frame hints and adds
 // no icon of its own to a window that has none; openbox focuses a new window that stays off the
-// taskbar only when the window asks for it.
-enum class WindowManager { None, IceWM, Openbox };
+// taskbar only when the window asks for it. Mutter (GNOME's) and KWin (KDE Plasma's, with its
+// Breeze frame) composite: what the screen shows of a window is their picture of it.
+enum class WindowManager { None, IceWM, Openbox, Mutter, KWin };
 
 // The Windows program under Wine, in place of the Linux one.
 struct WineOptions {
@@ -145,10 +146,20 @@ public:
     QRect screenGeometry(xcb_window_t window) const;
     QRect clientArea() const { return screenGeometry(window_); }
     // What the screen shows in the rectangle, pixel for pixel; null where it leaves the screen.
+    // Under a compositing manager, a rectangle inside the program's window is read from the
+    // window's own contents.
     QImage grab(const QRect &screenRect) const;
+    // What the screen shows there as it is, under a compositing manager the manager's picture.
+    QImage grabScreen(const QRect &screenRect) const;
     // The same once the program has handled its input and two grabs, each after it has answered
     // a ping, agree; null when the picture keeps changing.
     QImage settledGrab(const QRect &screenRect);
+    // Whether a compositing manager draws what the screen shows, so that the screen's pixels are
+    // its picture of the windows rather than theirs.
+    bool composited() const;
+    // Waits until the screen shows the program's window as the window itself is: a compositing
+    // manager paints it there in its own time.
+    [[nodiscard]] bool waitForWindowOnScreen();
     // Whether the window manager has made the window active and the X server gives it the keys.
     bool hasKeyboard(xcb_window_t window) const;
 
@@ -161,6 +172,9 @@ public:
     // drops the clicks that come while it is still being set up. The clicks it took, or minus
     // as many when the condition did not come within the bound.
     int clickUntil(QPoint screenPoint, const std::function<bool()> &done, int timeoutMs = kPatienceMs);
+    // The same with drags from one point to the other, for a window manager that lets a drag go
+    // by (KWin 6, a drag on the title bar right after one on the frame's corner).
+    int dragUntil(QPoint from, QPoint to, const std::function<bool()> &done, int timeoutMs = kPatienceMs);
     // Presses at one point, moves to the other as a hand does, in steps over some tens of
     // milliseconds, and releases there.
     void drag(QPoint from, QPoint to, int button = 1);
@@ -195,6 +209,11 @@ private:
     QString startBus(const QString &name);
     bool prepareWine();
     bool runToEnd(const QString &program, const QStringList &arguments);
+    // Makes the gesture, again each second, until the condition holds; the gestures made, or
+    // minus as many when the condition did not come within the bound.
+    int repeatUntil(const std::function<void()> &gesture, const std::function<bool()> &done, int timeoutMs);
+    // The pixels of the window or pixmap in the rectangle, in its own coordinates.
+    QImage image(xcb_drawable_t drawable, const QRect &area) const;
     xcb_keycode_t keycode(quint32 keysym) const;
     void fakeInput(uint8_t type, uint8_t detail, QPoint at = {});
     bool findProgramWindow();
