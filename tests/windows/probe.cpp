@@ -352,6 +352,15 @@ int main(int argc, char **argv)
     SetProcessDPIAware();
     // Lines end in a bare newline, as the reader on the other side expects.
     _setmode(_fileno(stdout), _O_BINARY);
+    // The program's objects answer through COM; the events come as messages to this thread,
+    // which waits for them and for the requests in one message loop. It has its queue before
+    // the first request is posted to it, and listens before its first answer, so that a program
+    // started once the probe has answered is heard from its start.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_VALUECHANGE, nullptr, Hear, 0, 0,
+                                               WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
     for (const SystemColor &color : kSystemColors) {
         const COLORREF given = GetSysColor(color.index);
         std::printf("syscolor %d %s %02X%02X%02X\n", color.index, UserColor(color.name).c_str(), GetRValue(given),
@@ -360,14 +369,6 @@ int main(int argc, char **argv)
     std::printf("end\n");
     std::fflush(stdout);
 
-    // The program's objects answer through COM; the events come as messages to this thread,
-    // which waits for them and for the requests in one message loop. It has its queue before
-    // the first request is posted to it.
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_VALUECHANGE, nullptr, Hear, 0, 0,
-                                               WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
-    MSG message;
-    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
     DWORD answering = GetCurrentThreadId();
     const HANDLE reader = CreateThread(nullptr, 0, ReadRequests, &answering, 0, nullptr);
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
