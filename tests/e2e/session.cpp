@@ -27,6 +27,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <X11/Xauth.h>
 #include <xcb/xtest.h>
 
 namespace e2e {
@@ -191,9 +192,23 @@ QProcessEnvironment Session::environment() const
     // for tests that run side by side.
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), runtimeDir_.filePath(QStringLiteral("config")));
+    // The desktops' compositors keep caches and state there too (KWin, Mesa's shaders).
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), runtimeDir_.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), runtimeDir_.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), runtimeDir_.filePath(QStringLiteral("state")));
     environment.insert(QStringLiteral("ICEWM_PRIVCFG"), runtimeDir_.filePath(QStringLiteral("icewm")));
     if (!display_.isEmpty())
         environment.insert(QStringLiteral("DISPLAY"), display_);
+    if (!xAuthority_.isEmpty())
+        environment.insert(QStringLiteral("XAUTHORITY"), xAuthority_);
+    // As the desktops' sessions tell their programs.
+    if (options_.server == DisplayServer::Wayland) {
+        environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+        if (options_.compositor == Compositor::Mutter)
+            environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+        else if (options_.compositor == Compositor::KWin)
+            environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+    }
     if (!busAddress_.isEmpty())
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
     if (options_.colorScheme)
@@ -232,12 +247,13 @@ bool Session::start()
             return false;
         if (options_.windowManager != WindowManager::None && !startWindowManager())
             return false;
-    } else if (!startWayland()) {
-        return false;
     }
     if (options_.colorScheme && !setColorScheme(*options_.colorScheme))
         return false;
-    return options_.wine ? prepareWine() : startBuses();
+    if (!(options_.wine ? prepareWine() : startBuses()))
+        return false;
+    // A desktop's compositor speaks to the session bus from its start.
+    return options_.server == DisplayServer::X11 || startWayland();
 }
 
 bool Session::setColorScheme(const ColorScheme &scheme)
@@ -329,7 +345,33 @@ bool Session::startX()
                          environment()));
     if (FirstLine(server.process(), kPatienceMs) != QString::number(number))
         return fail(QStringLiteral("Xvfb does not serve %1").arg(display_));
-    connection_ = xcb_connect(display_.toLatin1().constData(), nullptr);
+    return connectToX({});
+}
+
+bool Session::connectToX(const QString &authorityFile)
+{
+    // The cookie the server asks for, as a client finds it in the file XAUTHORITY names; the
+    // test's own environment names no file of the session's.
+    QByteArray cookieName;
+    QByteArray cookie;
+    if (!authorityFile.isEmpty()) {
+        FILE *file = std::fopen(QFile::encodeName(authorityFile).constData(), "rb");
+        if (!file)
+            return fail(QStringLiteral("cannot read %1").arg(authorityFile));
+        while (Xauth *entry = XauReadAuth(file)) {
+            if (cookie.isEmpty()) {
+                cookieName = QByteArray(entry->name, entry->name_length);
+                cookie = QByteArray(entry->data, entry->data_length);
+            }
+            XauDisposeAuth(entry);
+        }
+        std::fclose(file);
+        if (cookie.isEmpty())
+            return fail(QStringLiteral("%1 holds no cookie").arg(authorityFile));
+    }
+    xcb_auth_info_t authority{int(cookieName.size()), cookieName.data(), int(cookie.size()), cookie.data()};
+    connection_ = xcb_connect_to_display_with_auth_info(display_.toLatin1().constData(),
+                                                        cookie.isEmpty() ? nullptr : &authority, nullptr);
     if (xcb_connection_has_error(connection_))
         return fail(QStringLiteral("cannot connect to %1").arg(display_));
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
@@ -374,6 +416,11 @@ bool Session::startWindowManager()
     const QString manager =
         options_.windowManager == WindowManager::Openbox ? QStringLiteral("openbox") : QStringLiteral("icewm");
     launch(manager, manager, {}, environment());
+    return waitForWindowManager(manager);
+}
+
+bool Session::waitForWindowManager(const QString &manager)
+{
     const bool managing = QTest::qWaitFor(
         [this] {
             const QList<quint32> check = property32(root_, "_NET_SUPPORTING_WM_CHECK");
@@ -416,6 +463,8 @@ bool Session::startWindowManager()
 bool Session::startWayland()
 {
     waylandDisplay_ = QStringLiteral("wayland-e2e");
+    if (options_.compositor != Compositor::Weston)
+        return startDesktopCompositor();
     launch(QStringLiteral("weston"), QStringLiteral("weston"),
            {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--socket=") + waylandDisplay_,
             QStringLiteral("--idle-time=0")},
@@ -423,6 +472,71 @@ bool Session::startWayland()
     const QString socket = runtimeDir_.filePath(waylandDisplay_);
     const bool serving = QTest::qWaitFor([&] { return QFileInfo(socket).exists(); }, kPatienceMs);
     return serving || fail(QStringLiteral("weston did not open its socket"));
+}
+
+bool Session::startDesktopCompositor()
+{
+    // The compositor starts this once it serves, with the environment it gives its clients: it
+    // leaves the X display and its cookie's file for the session, then stays, as the compositor
+    // may end with it.
+    const QString told = runtimeDir_.filePath(QStringLiteral("xwayland"));
+    const QString reporter = runtimeDir_.filePath(QStringLiteral("report-xwayland"));
+    QFile script(reporter);
+    if (!script.open(QIODevice::WriteOnly)
+        || script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" > '%1.new' && "
+                                       "mv '%1.new' '%1' && exec sleep infinity\n")
+                            .arg(told)
+                            .toLocal8Bit())
+               < 0
+        || !script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return fail(QStringLiteral("cannot write %1").arg(reporter));
+    script.close();
+    const QString screenWidth = QString::number(1280 * options_.dpi / 96);
+    const QString screenHeight = QString::number(1024 * options_.dpi / 96);
+    QString name;
+    if (options_.compositor == Compositor::Mutter) {
+        name = QStringLiteral("mutter");
+        launch(name, name,
+               QStringList{QStringLiteral("--wayland"), QStringLiteral("--headless"),
+                           QStringLiteral("--virtual-monitor"), screenWidth + u'x' + screenHeight,
+                           QStringLiteral("--wayland-display=") + waylandDisplay_, QStringLiteral("--"), reporter},
+               environment());
+    } else {
+        name = QStringLiteral("kwin_wayland");
+        QString program = name;
+        // Debian gives kwin_wayland a file capability, which a container may refuse to grant: a
+        // copy without it runs, under the same name, the only one KWin's own Qt platform
+        // plugin loads in.
+        QProcess probe;
+        probe.start(program, {QStringLiteral("--version")});
+        if (!probe.waitForFinished(kPatienceMs) && probe.error() == QProcess::FailedToStart) {
+            const QDir folder(runtimeDir_.filePath(QStringLiteral("kwin")));
+            program = folder.filePath(name);
+            if (!folder.mkpath(QStringLiteral(".")) || !QFile::copy(QStringLiteral("/usr/bin/kwin_wayland"), program)
+                || !QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner))
+                return fail(QStringLiteral("kwin_wayland does not start (%1), nor can it be copied to %2")
+                                .arg(probe.errorString(), program));
+        }
+        launch(name, program,
+               {QStringLiteral("--virtual"), QStringLiteral("--xwayland"), QStringLiteral("--width"), screenWidth,
+                QStringLiteral("--height"), screenHeight, QStringLiteral("--socket"), waylandDisplay_,
+                QStringLiteral("--no-lockscreen"), reporter},
+               environment());
+    }
+    QStringList lines;
+    const bool serving = QTest::qWaitFor(
+        [&] {
+            QFile file(told);
+            if (file.open(QIODevice::ReadOnly))
+                lines = QString::fromLocal8Bit(file.readAll()).split(u'\n');
+            return lines.size() >= 2;
+        },
+        kPatienceMs);
+    if (!serving || lines.front().isEmpty())
+        return fail(name + QStringLiteral(" did not start its X server"));
+    display_ = lines.at(0);
+    xAuthority_ = lines.at(1);
+    return connectToX(xAuthority_) && waitForWindowManager(name);
 }
 
 bool Session::startBuses()
@@ -474,10 +588,10 @@ bool Session::startBuses()
 bool Session::startProgram()
 {
     QProcessEnvironment programEnvironment = environment();
-    if (options_.server == DisplayServer::Wayland) {
+    if (options_.server == DisplayServer::Wayland)
         programEnvironment.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandDisplay_);
-        programEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    }
+    if (!options_.platform.isEmpty())
+        programEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), options_.platform);
     QStringList command = options_.tracer;
     if (options_.wine)
         command << QStringLiteral("wine") << options_.wine->program;
@@ -486,7 +600,8 @@ bool Session::startProgram()
     program_ = Service::started(QStringLiteral("color-configure"), command.takeFirst(), command, programEnvironment);
     if (program_->process().state() != QProcess::Running)
         return fail(QStringLiteral("the program did not start: ") + program_->process().errorString());
-    if (options_.server == DisplayServer::Wayland || !connection_)
+    // A window on Wayland is none of the X server's.
+    if (!connection_ || options_.platform.startsWith(QLatin1StringView("wayland")))
         return true;
     const bool shown = QTest::qWaitFor(
         [this] { return findProgramWindow() || program_->process().state() != QProcess::Running; }, kPatienceMs);
