@@ -446,7 +446,19 @@ bool Session::waitForWindowManager(const QString &manager)
     xcb_map_window(connection_, probe);
     xcb_flush(connection_);
     const auto listed = [&] { return property32(root_, "_NET_CLIENT_LIST").contains(probe); };
-    const bool focusing = QTest::qWaitFor([&] { return listed() && hasKeyboard(probe); }, kPatienceMs);
+    // mutter on Wayland now and then leaves a window that maps while it starts without the
+    // focus; the program asks for it (QWidget::activateWindow), and so does the probe there.
+    bool asked = options_.server == DisplayServer::X11;
+    const bool focusing = QTest::qWaitFor(
+        [&] {
+            if (!listed())
+                return false;
+            if (!asked)
+                sendToWindowManager(probe, "_NET_ACTIVE_WINDOW", {1, XCB_CURRENT_TIME, XCB_NONE});
+            asked = true;
+            return hasKeyboard(probe);
+        },
+        kPatienceMs);
     const QList<quint32> active = property32(root_, "_NET_ACTIVE_WINDOW");
     const QString seen = QStringLiteral("the active window is %1, the new one %2 (%3)")
                              .arg(active.isEmpty() ? QStringLiteral("unset") : QString::number(active.front(), 16))
@@ -590,8 +602,8 @@ bool Session::startProgram()
     QProcessEnvironment programEnvironment = environment();
     if (options_.server == DisplayServer::Wayland)
         programEnvironment.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandDisplay_);
-    if (!options_.platform.isEmpty())
-        programEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), options_.platform);
+    for (const QString &variable : options_.programVariables)
+        programEnvironment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
     QStringList command = options_.tracer;
     if (options_.wine)
         command << QStringLiteral("wine") << options_.wine->program;
@@ -601,7 +613,7 @@ bool Session::startProgram()
     if (program_->process().state() != QProcess::Running)
         return fail(QStringLiteral("the program did not start: ") + program_->process().errorString());
     // A window on Wayland is none of the X server's.
-    if (!connection_ || options_.platform.startsWith(QLatin1StringView("wayland")))
+    if (!connection_ || programEnvironment.value(QStringLiteral("QT_QPA_PLATFORM")).startsWith(u"wayland"))
         return true;
     const bool shown = QTest::qWaitFor(
         [this] { return findProgramWindow() || program_->process().state() != QProcess::Running; }, kPatienceMs);

@@ -67,8 +67,9 @@ struct SessionOptions {
     // Under Wine the session has its own prefix and wineserver, whose dots per inch (the
     // LogPixels setting) are the session's; it starts no session or accessibility bus.
     std::optional<WineOptions> wine = std::nullopt;
-    // QT_QPA_PLATFORM as the user sets it for the program; empty: unset.
-    QString platform = {};
+    // What the user's own environment gives the program beside the session's, as "NAME=value":
+    // QT_QPA_PLATFORM, say.
+    QStringList programVariables = {};
     // The program reads its palette from qt6ct with this scheme; none: Qt's defaults.
     std::optional<ColorScheme> colorScheme = std::nullopt;
 };

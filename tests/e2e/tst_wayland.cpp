@@ -5,8 +5,8 @@
 
 #include <QTest>
 
-// The program under a Wayland compositor with no X server: it opens, and a screen reader sees
-// its window, captions and bars.
+// The program under a Wayland compositor with no X server, or with one that has gone: it opens,
+// and a screen reader sees its window, captions and bars.
 class tst_Wayland : public QObject
 {
     Q_OBJECT
@@ -14,6 +14,7 @@ class tst_Wayland : public QObject
 private slots:
     void init();
 
+    void opens_data();
     void opens();
 };
 
@@ -22,9 +23,24 @@ void tst_Wayland::init()
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
 }
 
+void tst_Wayland::opens_data()
+{
+    QTest::addColumn<bool>("xServerGone");
+    QTest::newRow("no X server") << false;
+    // As after Xwayland has ended: the program goes on to Wayland.
+    QTest::newRow("DISPLAY names an X server that has gone") << true;
+}
+
 void tst_Wayland::opens()
 {
-    e2e::Mixer mixer({.server = e2e::DisplayServer::Wayland});
+    QFETCH(bool, xServerGone);
+    e2e::Session xSession({.windowManager = e2e::WindowManager::None});
+    QStringList variables;
+    if (xServerGone) {
+        QVERIFY2(xSession.start() && xSession.stopDisplayServer(), qPrintable(xSession.failure()));
+        variables << QStringLiteral("DISPLAY=") + xSession.environment().value(QStringLiteral("DISPLAY"));
+    }
+    e2e::Mixer mixer({.server = e2e::DisplayServer::Wayland, .programVariables = variables});
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
     QCOMPARE(mixer.reader().name(mixer.window()), QStringLiteral("Color Configure"));
     QVERIFY2(mixer.reads(0, 0, 0), qPrintable(mixer.failure()));

@@ -111,15 +111,16 @@ void tst_XWayland::userPlatform_data()
     AddDesktopRows();
 }
 
-// A user who asks Qt for Wayland gets it: the window is there for the screen reader, and the X
-// server has none of it.
+// A user who asks Qt for Wayland gets it: once the window is active, with the focus in it, the
+// X server has none of it.
 void tst_XWayland::userPlatform()
 {
     QFETCH(Compositor, compositor);
-    e2e::Mixer mixer(
-        {.server = e2e::DisplayServer::Wayland, .compositor = compositor, .platform = QStringLiteral("wayland")});
+    e2e::Mixer mixer({.server = e2e::DisplayServer::Wayland,
+                      .compositor = compositor,
+                      .programVariables = {QStringLiteral("QT_QPA_PLATFORM=wayland")}});
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
-    QCOMPARE(mixer.reader().name(mixer.window()), QStringLiteral("Color Configure"));
+    QVERIFY2(mixer.waitForFocus("HScroll1"), qPrintable(mixer.failure()));
     QCOMPARE(mixer.session().programWindows(), QList<xcb_window_t>());
 }
 
