@@ -192,10 +192,6 @@ QProcessEnvironment Session::environment() const
     // for tests that run side by side.
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), runtimeDir_.filePath(QStringLiteral("config")));
-    // The desktops' compositors keep caches and state there too (KWin, Mesa's shaders).
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), runtimeDir_.filePath(QStringLiteral("cache")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), runtimeDir_.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_STATE_HOME"), runtimeDir_.filePath(QStringLiteral("state")));
     environment.insert(QStringLiteral("ICEWM_PRIVCFG"), runtimeDir_.filePath(QStringLiteral("icewm")));
     if (!display_.isEmpty())
         environment.insert(QStringLiteral("DISPLAY"), display_);
@@ -242,18 +238,18 @@ bool Session::start()
 {
     if (!runtimeDir_.isValid())
         return fail(QStringLiteral("no temporary directory"));
-    if (options_.server == DisplayServer::X11) {
-        if (!startX())
-            return false;
-        if (options_.windowManager != WindowManager::None && !startWindowManager())
-            return false;
-    }
+    if (options_.server == DisplayServer::X11 && !startX())
+        return false;
+    // Mutter and KWin take their names on the session bus as they start.
+    if (!options_.wine && !startBuses())
+        return false;
+    if (options_.server == DisplayServer::Wayland && !startWayland())
+        return false;
+    if (options_.server == DisplayServer::X11 && options_.windowManager != WindowManager::None && !startWindowManager())
+        return false;
     if (options_.colorScheme && !setColorScheme(*options_.colorScheme))
         return false;
-    if (!(options_.wine ? prepareWine() : startBuses()))
-        return false;
-    // A desktop's compositor speaks to the session bus from its start.
-    return options_.server == DisplayServer::X11 || startWayland();
+    return !options_.wine || prepareWine();
 }
 
 bool Session::setColorScheme(const ColorScheme &scheme)
@@ -413,10 +409,39 @@ bool Session::stopDisplayServer()
 
 bool Session::startWindowManager()
 {
-    const QString manager =
-        options_.windowManager == WindowManager::Openbox ? QStringLiteral("openbox") : QStringLiteral("icewm");
-    launch(manager, manager, {}, environment());
+    QString manager;
+    QStringList arguments;
+    switch (options_.windowManager) {
+    case WindowManager::None:
+    case WindowManager::IceWM:
+        manager = QStringLiteral("icewm");
+        break;
+    case WindowManager::Openbox:
+        manager = QStringLiteral("openbox");
+        break;
+    case WindowManager::Mutter:
+        manager = QStringLiteral("mutter");
+        arguments = {QStringLiteral("--x11"), QStringLiteral("--replace"), QStringLiteral("--sm-disable")};
+        break;
+    case WindowManager::KWin:
+        manager = QStringLiteral("kwin_x11");
+        // Its frame is Breeze's, the decoration it takes by default.
+        arguments = {QStringLiteral("--replace")};
+        break;
+    }
+    launch(manager, manager, arguments, desktopEnvironment());
     return waitForWindowManager(manager);
+}
+
+QProcessEnvironment Session::desktopEnvironment() const
+{
+    // A desktop's window manager keeps its settings and caches where the user's are; here they
+    // are the session's own, and GNOME's settings are its defaults.
+    QProcessEnvironment managerEnvironment = environment();
+    for (const char *folder : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        managerEnvironment.insert(Text(folder), runtimeDir_.filePath(Text(folder).toLower()));
+    managerEnvironment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+    return managerEnvironment;
 }
 
 bool Session::waitForWindowManager(const QString &manager)
@@ -434,6 +459,11 @@ bool Session::waitForWindowManager(const QString &manager)
     // yet; the program asks for it, and the test of that is the program's window itself.
     if (options_.windowManager == WindowManager::Openbox)
         return true;
+    // Mutter and KWin draw what the screen shows once they own the compositing manager's
+    // selection; mutter 43 gives a window as bare as the probe below no focus.
+    if (options_.windowManager == WindowManager::Mutter || options_.windowManager == WindowManager::KWin)
+        return QTest::qWaitFor([this] { return composited(); }, kPatienceMs)
+               || fail(manager + QStringLiteral(" does not composite"));
     // Ready once it gives a new window the keyboard, as the program's window will need, and lets
     // the window go again once it is destroyed: its list of clients names it no more. (icewm
     // 3.7 may go on naming a destroyed window active until another one takes the focus.)
@@ -512,7 +542,7 @@ bool Session::startDesktopCompositor()
                QStringList{QStringLiteral("--wayland"), QStringLiteral("--headless"),
                            QStringLiteral("--virtual-monitor"), screenWidth + u'x' + screenHeight,
                            QStringLiteral("--wayland-display=") + waylandDisplay_, QStringLiteral("--"), reporter},
-               environment());
+               desktopEnvironment());
     } else {
         name = QStringLiteral("kwin_wayland");
         QString program = name;
@@ -533,7 +563,7 @@ bool Session::startDesktopCompositor()
                {QStringLiteral("--virtual"), QStringLiteral("--xwayland"), QStringLiteral("--width"), screenWidth,
                 QStringLiteral("--height"), screenHeight, QStringLiteral("--socket"), waylandDisplay_,
                 QStringLiteral("--no-lockscreen"), reporter},
-               environment());
+               desktopEnvironment());
     }
     QStringList lines;
     const bool serving = QTest::qWaitFor(
@@ -621,7 +651,22 @@ bool Session::startProgram()
         return fail(QStringLiteral("the program ended with status %1: %2")
                         .arg(program_->process().exitCode())
                         .arg(QString::fromLocal8Bit(program_->process().readAllStandardError())));
-    return shown || fail(QStringLiteral("the program's window did not come up with the focus"));
+    if (!shown)
+        return fail(QStringLiteral("the program's window did not come up with the focus"));
+    // A compositing manager brings a new window onto the screen in its own time (mutter with
+    // an animation, while which a click on its frame is lost): a user sees it there first.
+    return waitForWindowOnScreen();
+}
+
+bool Session::waitForWindowOnScreen()
+{
+    // Under a Wayland compositor the X server's root window holds no picture of the screen:
+    // the compositor's screen is its own.
+    if (options_.server == DisplayServer::Wayland || !composited())
+        return true;
+    const QRect client = clientArea();
+    return QTest::qWaitFor([&] { return grabScreen(client) == grab(client); }, kPatienceMs)
+           || fail(QStringLiteral("the screen does not show the program's window as it is"));
 }
 
 bool Session::findProgramWindow()
@@ -651,6 +696,13 @@ void Session::watch(xcb_window_t window)
     const quint32 focusChanges = XCB_EVENT_MASK_FOCUS_CHANGE;
     xcb_change_window_attributes(connection_, window_, XCB_CW_EVENT_MASK, &focusChanges);
     xcb_flush(connection_);
+}
+
+bool Session::composited() const
+{
+    const auto owner = Owned(xcb_get_selection_owner_reply(
+        connection_, xcb_get_selection_owner(connection_, atom("_NET_WM_CM_S0")), nullptr));
+    return owner && owner->owner != XCB_NONE;
 }
 
 bool Session::hasKeyboard(xcb_window_t window) const
@@ -750,15 +802,32 @@ QRect Session::screenGeometry(xcb_window_t window) const
 
 QImage Session::grab(const QRect &screenRect) const
 {
-    const auto reply = Owned(xcb_get_image_reply(
-        connection_,
-        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(screenRect.x()), int16_t(screenRect.y()),
-                      uint16_t(screenRect.width()), uint16_t(screenRect.height()), ~0u),
-        nullptr));
+    // Under a compositing manager the program draws into a picture of its own, which the
+    // manager paints on the screen in its own time: what lies in the window is read there.
+    if (window_ != XCB_NONE && composited()) {
+        const QRect client = screenGeometry(window_);
+        if (client.contains(screenRect))
+            return image(window_, screenRect.translated(-client.topLeft()));
+    }
+    return image(root_, screenRect);
+}
+
+QImage Session::grabScreen(const QRect &screenRect) const
+{
+    return image(root_, screenRect);
+}
+
+QImage Session::image(xcb_drawable_t drawable, const QRect &area) const
+{
+    const auto reply = Owned(
+        xcb_get_image_reply(connection_,
+                            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(area.x()),
+                                          int16_t(area.y()), uint16_t(area.width()), uint16_t(area.height()), ~0u),
+                            nullptr));
     // Xvfb at depth 24 keeps 32 bits a pixel, blue in the low byte: Qt's RGB32.
-    if (!reply || xcb_get_image_data_length(reply.get()) != screenRect.width() * screenRect.height() * 4)
+    if (!reply || xcb_get_image_data_length(reply.get()) != area.width() * area.height() * 4)
         return {};
-    QImage image(screenRect.size(), QImage::Format_RGB32);
+    QImage image(area.size(), QImage::Format_RGB32);
     std::memcpy(image.bits(), xcb_get_image_data(reply.get()), std::size_t(image.sizeInBytes()));
     return image;
 }

@@ -39,8 +39,9 @@ enum class Compositor { Weston, Mutter, KWin };
 
 // The window manager on X11. icewm focuses a new window, honours the Motif frame hints and adds
 // no icon of its own to a window that has none; openbox focuses a new window that stays off the
-// taskbar only when the window asks for it.
-enum class WindowManager { None, IceWM, Openbox };
+// taskbar only when the window asks for it. Mutter (GNOME's) and KWin (KDE Plasma's, with its
+// Breeze frame) composite: what the screen shows of a window is their picture of it.
+enum class WindowManager { None, IceWM, Openbox, Mutter, KWin };
 
 // The Windows program under Wine, in place of the Linux one.
 struct WineOptions {
@@ -147,10 +148,20 @@ public:
     QRect screenGeometry(xcb_window_t window) const;
     QRect clientArea() const { return screenGeometry(window_); }
     // What the screen shows in the rectangle, pixel for pixel; null where it leaves the screen.
+    // Under a compositing manager, a rectangle inside the program's window is read from the
+    // window's own contents.
     QImage grab(const QRect &screenRect) const;
+    // What the screen shows there as it is, under a compositing manager the manager's picture.
+    QImage grabScreen(const QRect &screenRect) const;
     // The same once the program has handled its input and two grabs, each after it has answered
     // a ping, agree; null when the picture keeps changing.
     QImage settledGrab(const QRect &screenRect);
+    // Whether a compositing manager draws what the screen shows, so that the screen's pixels are
+    // its picture of the windows rather than theirs.
+    bool composited() const;
+    // Waits until the screen shows the program's window as the window itself is: a compositing
+    // manager paints it there in its own time.
+    [[nodiscard]] bool waitForWindowOnScreen();
     // Whether the window manager has made the window active and the X server gives it the keys.
     bool hasKeyboard(xcb_window_t window) const;
 
@@ -197,9 +208,13 @@ private:
     bool startDesktopCompositor();
     bool connectToX(const QString &authorityFile);
     bool waitForWindowManager(const QString &manager);
+    // The environment of a desktop's window manager or compositor.
+    QProcessEnvironment desktopEnvironment() const;
     bool startBuses();
     bool prepareWine();
     bool runToEnd(const QString &program, const QStringList &arguments);
+    // The pixels of the window or pixmap in the rectangle, in its own coordinates.
+    QImage image(xcb_drawable_t drawable, const QRect &area) const;
     xcb_keycode_t keycode(quint32 keysym) const;
     void fakeInput(uint8_t type, uint8_t detail, QPoint at = {});
     bool findProgramWindow();

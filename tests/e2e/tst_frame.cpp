@@ -1,10 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The Color Configure developers
 // SPDX-License-Identifier: MIT
 
+#include "design.h"
+#include "desktops.h"
+#include "mixer.h"
 #include "session.h"
 #include "windowchecks.h"
 
 #include <QTest>
+
+#include <X11/keysym.h>
 
 // The window as the X server and the window manager see it: caption, place, size and frame.
 class tst_Frame : public QObject
@@ -16,7 +21,10 @@ private slots:
 
     void placement_data();
     void placement();
+    void frame_data();
     void frame();
+    void minimizeAndRestore_data();
+    void minimizeAndRestore();
 };
 
 namespace {
@@ -25,6 +33,25 @@ namespace {
 constexpr quint32 kIconPixmapHint = 1u << 2;
 constexpr quint32 kIconWindowHint = 1u << 3;
 constexpr quint32 kIconMaskHint = 1u << 5;
+// _MOTIF_WM_HINTS: flags, functions, decorations (Motif's MwmUtil.h). Without the "all" bit the
+// functions and decorations are those named.
+constexpr quint32 kMotifFunctionsHint = 1u << 0;
+constexpr quint32 kMotifDecorationsHint = 1u << 1;
+constexpr quint32 kMotifAll = 1u << 0;
+constexpr quint32 kMotifMoveFunction = 1u << 2;
+constexpr quint32 kMotifMinimizeFunction = 1u << 3;
+constexpr quint32 kMotifMaximizeFunction = 1u << 4;
+constexpr quint32 kMotifCloseFunction = 1u << 5;
+constexpr quint32 kMotifBorder = 1u << 1;
+constexpr quint32 kMotifTitle = 1u << 3;
+constexpr quint32 kMotifMenu = 1u << 4;
+constexpr quint32 kMotifMinimizeButton = 1u << 5;
+constexpr quint32 kMotifMaximizeButton = 1u << 6;
+// WM_STATE's first item (ICCCM 4.1.3.1), and what WM_CHANGE_STATE asks for.
+constexpr quint32 kNormalState = 1;
+constexpr quint32 kIconicState = 3;
+// _NET_ACTIVE_WINDOW's source indication: a pager or taskbar, as a user's click on its entry.
+constexpr quint32 kFromPager = 2;
 
 } // namespace
 
@@ -50,9 +77,15 @@ void tst_Frame::placement()
     e2e::VerifyFixedSize(session, clientArea);
 }
 
+void tst_Frame::frame_data()
+{
+    e2e::AddDesktopRows();
+}
+
 void tst_Frame::frame()
 {
-    e2e::Session session;
+    QFETCH(const e2e::Desktop, desktop);
+    e2e::Session session(desktop.options);
     QVERIFY2(session.start(), qPrintable(session.failure()));
     QVERIFY2(session.startProgram(), qPrintable(session.failure()));
     const xcb_window_t window = session.programWindow();
@@ -67,12 +100,28 @@ void tst_Frame::frame()
             names.append(session.atomName(atom));
         return names;
     };
+    // The frame the program asks for: a border, the caption and a system menu, moved and
+    // closed, minimized and maximized as the design says.
+    const QList<quint32> motif = session.property32(window, "_MOTIF_WM_HINTS");
+    QCOMPARE_GE(motif.size(), 3);
+    QCOMPARE(motif[0] & (kMotifFunctionsHint | kMotifDecorationsHint), kMotifFunctionsHint | kMotifDecorationsHint);
+    QCOMPARE(
+        motif[1]
+            & (kMotifAll | kMotifMoveFunction | kMotifCloseFunction | kMotifMinimizeFunction | kMotifMaximizeFunction),
+        kMotifMoveFunction | kMotifCloseFunction | (kMixerDesign.minButton ? kMotifMinimizeFunction : 0)
+            | (kMixerDesign.maxButton ? kMotifMaximizeFunction : 0));
+    QCOMPARE(motif[2]
+                 & (kMotifAll | kMotifBorder | kMotifTitle | kMotifMenu | kMotifMinimizeButton | kMotifMaximizeButton),
+             kMotifBorder | kMotifTitle | kMotifMenu | (kMixerDesign.minButton ? kMotifMinimizeButton : 0)
+                 | (kMixerDesign.maxButton ? kMotifMaximizeButton : 0));
+
     // What the window manager offers, having read the program's frame hints.
     const QStringList actions = atomNames("_NET_WM_ALLOWED_ACTIONS");
     QVERIFY2(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE")), qPrintable(actions.join(u' ')));
-    for (const char *absent :
-         {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+    for (const char *absent : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
         QVERIFY2(!actions.contains(QLatin1StringView(absent)), qPrintable(actions.join(u' ')));
+    QVERIFY2(actions.contains(QStringLiteral("_NET_WM_ACTION_MINIMIZE")) == desktop.minimizesAnyWindow,
+             qPrintable(actions.join(u' ')));
 
     const QStringList states = atomNames("_NET_WM_STATE");
     QVERIFY2(states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(states.join(u' ')));
@@ -81,6 +130,55 @@ void tst_Frame::frame()
     const QList<quint32> wmHints = session.property32(window, "WM_HINTS");
     QVERIFY(!wmHints.isEmpty());
     QCOMPARE(wmHints.front() & (kIconPixmapHint | kIconWindowHint | kIconMaskHint), 0u);
+
+    // At its place, and kept at its size.
+    QCOMPARE(session.clientArea(), e2e::kClientAreaAt96Dpi);
+    if (desktop.frameTakesXInput)
+        e2e::VerifyFixedSize(session, e2e::kClientAreaAt96Dpi);
+    else
+        e2e::VerifySizeHints(session, e2e::kClientAreaAt96Dpi);
+}
+
+void tst_Frame::minimizeAndRestore_data()
+{
+    QTest::addColumn<e2e::Desktop>("desktop");
+    for (const e2e::Desktop &desktop : e2e::Desktops()) {
+        if (desktop.minimizesAnyWindow)
+            QTest::newRow(qPrintable(desktop.name)) << desktop;
+    }
+}
+
+// Where the window manager offers minimize although the window asks for none, a user who
+// minimizes the window and brings it back from the taskbar finds it as it was.
+void tst_Frame::minimizeAndRestore()
+{
+    QFETCH(const e2e::Desktop, desktop);
+    e2e::Mixer mixer(desktop.options);
+    QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
+    e2e::Session &session = mixer.session();
+    const xcb_window_t window = session.programWindow();
+    QVERIFY2(mixer.moveWithKeys("HScroll2", 77), qPrintable(mixer.failure()));
+    QVERIFY2(mixer.shows(0, 77, 0), qPrintable(mixer.failure()));
+    const QRect clientArea = session.clientArea();
+    const auto state = [&] { return session.property32(window, "WM_STATE").value(0); };
+
+    // As a taskbar minimizes it.
+    session.sendToWindowManager(window, "WM_CHANGE_STATE", {kIconicState});
+    QTRY_COMPARE_WITH_TIMEOUT(state(), kIconicState, e2e::kPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(session.programWindows(), QList<xcb_window_t>(), e2e::kPatienceMs);
+
+    // As a click on its taskbar entry brings it back.
+    session.sendToWindowManager(window, "_NET_ACTIVE_WINDOW", {kFromPager, XCB_CURRENT_TIME, XCB_NONE});
+    QTRY_COMPARE_WITH_TIMEOUT(state(), kNormalState, e2e::kPatienceMs);
+    QVERIFY2(QTest::qWaitFor([&] { return session.hasKeyboard(window); }, e2e::kPatienceMs),
+             "the window came back without the keyboard");
+    QVERIFY2(session.waitForWindowOnScreen(), qPrintable(session.failure()));
+    QCOMPARE(session.clientArea(), clientArea);
+    QVERIFY2(mixer.shows(0, 77, 0), qPrintable(mixer.failure()));
+    QCOMPARE(mixer.focusedControl(), QStringLiteral("HScroll2"));
+    // The keys go where the focus is seen.
+    session.tapKey(XK_Right);
+    QVERIFY2(mixer.shows(0, 78, 0), qPrintable(mixer.failure()));
 }
 
 QTEST_GUILESS_MAIN(tst_Frame)

@@ -17,7 +17,7 @@ void AddPlacementRows()
 {
     QTest::addColumn<int>("dpi");
     QTest::addColumn<QRect>("clientArea");
-    QTest::newRow("96 dpi") << 96 << QRect(163, 210, 514, 121);
+    QTest::newRow("96 dpi") << 96 << kClientAreaAt96Dpi;
     QTest::newRow("192 dpi: twice the size") << 192 << QRect(326, 420, 1028, 242);
 }
 

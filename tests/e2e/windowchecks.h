@@ -20,6 +20,8 @@
 // its place and fixed size, and its pixels.
 namespace e2e {
 
+// Where the window's client area is on the screen at 96 dpi.
+inline constexpr QRect kClientAreaAt96Dpi{163, 210, 514, 121};
 // Columns dpi, clientArea: where the window's client area is on the screen at the scale.
 void AddPlacementRows();
 // That the window manager is told the size is fixed.
