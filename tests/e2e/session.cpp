@@ -464,6 +464,11 @@ bool Session::waitForWindowManager(const QString &manager)
     if (options_.windowManager == WindowManager::Mutter || options_.windowManager == WindowManager::KWin)
         return QTest::qWaitFor([this] { return composited(); }, kPatienceMs)
                || fail(manager + QStringLiteral(" does not composite"));
+    // A desktop's Wayland compositor manages X11 windows once it has said so above. mutter 48
+    // there gives the probe no focus either, and mutter 43 leaves it without now and then;
+    // the program asks for the focus itself (QWidget::activateWindow).
+    if (options_.server == DisplayServer::Wayland)
+        return true;
     // Ready once it gives a new window the keyboard, as the program's window will need, and lets
     // the window go again once it is destroyed: its list of clients names it no more. (icewm
     // 3.7 may go on naming a destroyed window active until another one takes the focus.)
@@ -476,19 +481,7 @@ bool Session::waitForWindowManager(const QString &manager)
     xcb_map_window(connection_, probe);
     xcb_flush(connection_);
     const auto listed = [&] { return property32(root_, "_NET_CLIENT_LIST").contains(probe); };
-    // mutter on Wayland now and then leaves a window that maps while it starts without the
-    // focus; the program asks for it (QWidget::activateWindow), and so does the probe there.
-    bool asked = options_.server == DisplayServer::X11;
-    const bool focusing = QTest::qWaitFor(
-        [&] {
-            if (!listed())
-                return false;
-            if (!asked)
-                sendToWindowManager(probe, "_NET_ACTIVE_WINDOW", {1, XCB_CURRENT_TIME, XCB_NONE});
-            asked = true;
-            return hasKeyboard(probe);
-        },
-        kPatienceMs);
+    const bool focusing = QTest::qWaitFor([&] { return listed() && hasKeyboard(probe); }, kPatienceMs);
     const QList<quint32> active = property32(root_, "_NET_ACTIVE_WINDOW");
     const QString seen = QStringLiteral("the active window is %1, the new one %2 (%3)")
                              .arg(active.isEmpty() ? QStringLiteral("unset") : QString::number(active.front(), 16))
