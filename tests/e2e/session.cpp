@@ -241,7 +241,10 @@ bool Session::start()
     if (options_.server == DisplayServer::X11 && !startX())
         return false;
     // Mutter and KWin take their names on the session bus as they start.
-    if (!options_.wine && !startBuses())
+    const bool busesFirst =
+        options_.server == DisplayServer::X11
+        && (options_.windowManager == WindowManager::Mutter || options_.windowManager == WindowManager::KWin);
+    if (busesFirst && !startBuses())
         return false;
     if (options_.server == DisplayServer::Wayland && !startWayland())
         return false;
@@ -249,7 +252,9 @@ bool Session::start()
         return false;
     if (options_.colorScheme && !setColorScheme(*options_.colorScheme))
         return false;
-    return !options_.wine || prepareWine();
+    if (options_.wine)
+        return prepareWine();
+    return busesFirst || startBuses();
 }
 
 bool Session::setColorScheme(const ColorScheme &scheme)
@@ -882,22 +887,32 @@ void Session::click(QPoint screenPoint, int button)
 
 int Session::clickUntil(QPoint screenPoint, const std::function<bool()> &done, int timeoutMs)
 {
-    constexpr int kClickAgainMs = 1000;
-    QElapsedTimer sinceClick;
-    int clicks = 0;
+    return repeatUntil([&] { click(screenPoint); }, done, timeoutMs);
+}
+
+int Session::dragUntil(QPoint from, QPoint to, const std::function<bool()> &done, int timeoutMs)
+{
+    return repeatUntil([&] { drag(from, to); }, done, timeoutMs);
+}
+
+int Session::repeatUntil(const std::function<void()> &gesture, const std::function<bool()> &done, int timeoutMs)
+{
+    constexpr int kAgainMs = 1000;
+    QElapsedTimer sinceGesture;
+    int gestures = 0;
     const bool held = QTest::qWaitFor(
         [&] {
-            if (clicks > 0 && done())
+            if (gestures > 0 && done())
                 return true;
-            if (clicks == 0 || sinceClick.hasExpired(kClickAgainMs)) {
-                click(screenPoint);
-                sinceClick.start();
-                ++clicks;
+            if (gestures == 0 || sinceGesture.hasExpired(kAgainMs)) {
+                gesture();
+                sinceGesture.start();
+                ++gestures;
             }
             return false;
         },
         timeoutMs);
-    return held ? clicks : -clicks;
+    return held ? gestures : -gestures;
 }
 
 void Session::drag(QPoint from, QPoint to, int button)

@@ -174,6 +174,9 @@ public:
     // drops the clicks that come while it is still being set up. The clicks it took, or minus
     // as many when the condition did not come within the bound.
     int clickUntil(QPoint screenPoint, const std::function<bool()> &done, int timeoutMs = kPatienceMs);
+    // The same with drags from one point to the other, for a window manager that lets a drag go
+    // by (KWin 6, a drag on the title bar right after one on the frame's corner).
+    int dragUntil(QPoint from, QPoint to, const std::function<bool()> &done, int timeoutMs = kPatienceMs);
     // Presses at one point, moves to the other as a hand does, in steps over some tens of
     // milliseconds, and releases there.
     void drag(QPoint from, QPoint to, int button = 1);
@@ -213,6 +216,9 @@ private:
     bool startBuses();
     bool prepareWine();
     bool runToEnd(const QString &program, const QStringList &arguments);
+    // Makes the gesture, again each second, until the condition holds; the gestures made, or
+    // minus as many when the condition did not come within the bound.
+    int repeatUntil(const std::function<void()> &gesture, const std::function<bool()> &done, int timeoutMs);
     // The pixels of the window or pixmap in the rectangle, in its own coordinates.
     QImage image(xcb_drawable_t drawable, const QRect &area) const;
     xcb_keycode_t keycode(quint32 keysym) const;

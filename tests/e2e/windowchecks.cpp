@@ -38,14 +38,16 @@ void VerifyFixedSize(Session &session, QRect clientArea)
 
     // A user who drags the frame's corner outwards does not resize it. The window manager
     // deals with drags in turn: once a later drag on the title bar has moved the window, it
-    // has dealt with the corner.
+    // has dealt with the corner. KWin 6 lets the first drag on the title bar so soon after go
+    // by; a user drags again.
     const QList<quint32> frame = session.property32(session.programWindow(), "_NET_FRAME_EXTENTS");
     QCOMPARE(frame.size(), 4); // left, right, top, bottom
     const QPoint corner = clientArea.bottomRight() + QPoint(int(frame[1]) / 2 + 1, int(frame[3]) / 2 + 1);
     session.drag(corner, corner + QPoint(100, 60));
     const QPoint title(clientArea.center().x(), clientArea.top() - int(frame[2]) / 2);
-    session.drag(title, title + QPoint(40, 20));
-    QTRY_COMPARE_NE_WITH_TIMEOUT(session.clientArea().topLeft(), clientArea.topLeft(), kPatienceMs);
+    const int drags = session.dragUntil(title, title + QPoint(40, 20),
+                                        [&] { return session.clientArea().topLeft() != clientArea.topLeft(); });
+    QVERIFY2(drags > 0, qPrintable(QStringLiteral("%1 drags on the title bar did not move the window").arg(-drags)));
     QCOMPARE(session.clientArea().size(), clientArea.size());
 }
 
