@@ -241,9 +241,9 @@ bool Session::start()
     if (options_.server == DisplayServer::X11 && !startX())
         return false;
     // Mutter and KWin take their names on the session bus as they start.
-    const bool busesFirst =
-        options_.server == DisplayServer::X11
-        && (options_.windowManager == WindowManager::Mutter || options_.windowManager == WindowManager::KWin);
+    const bool busesFirst = options_.server == DisplayServer::X11 ? options_.windowManager == WindowManager::Mutter
+                                                                        || options_.windowManager == WindowManager::KWin
+                                                                  : options_.compositor != Compositor::Weston;
     if (busesFirst && !startBuses())
         return false;
     if (options_.server == DisplayServer::Wayland && !startWayland())
