@@ -22,8 +22,10 @@
 #include <cstring>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -167,6 +169,8 @@ Session::~Session()
         xcb_disconnect(connection_);
     while (!services_.empty())
         services_.pop_back();
+    if (compositorHold_ >= 0)
+        ::close(compositorHold_);
     if (displayHold_ >= 0)
         ::close(displayHold_);
 }
@@ -517,15 +521,21 @@ bool Session::startWayland()
 bool Session::startDesktopCompositor()
 {
     // The compositor starts this once it serves, with the environment it gives its clients: it
-    // leaves the X display and its cookie's file for the session, then stays, as the compositor
-    // may end with it.
+    // leaves the X display and its cookie's file for the session, then stays, as mutter ends
+    // with it. The compositor puts it in a process group of its own, out of the session's
+    // reach: it stays until the session lets go of the pipe it reads, and the kernel lets go of
+    // it too if the test dies.
     const QString told = runtimeDir_.filePath(QStringLiteral("xwayland"));
+    const QString held = runtimeDir_.filePath(QStringLiteral("held"));
+    if (::mkfifo(QFile::encodeName(held).constData(), 0600) != 0
+        || (compositorHold_ = ::open(QFile::encodeName(held).constData(), O_RDWR | O_CLOEXEC)) < 0)
+        return fail(QStringLiteral("cannot make the pipe %1").arg(held));
     const QString reporter = runtimeDir_.filePath(QStringLiteral("report-xwayland"));
     QFile script(reporter);
     if (!script.open(QIODevice::WriteOnly)
         || script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" > '%1.new' && "
-                                       "mv '%1.new' '%1' && exec sleep infinity\n")
-                            .arg(told)
+                                       "mv '%1.new' '%1' && exec cat '%2' > /dev/null\n")
+                            .arg(told, held)
                             .toLocal8Bit())
                < 0
         || !script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
