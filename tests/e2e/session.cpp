@@ -82,11 +82,14 @@ bool Refuses(const QByteArray &socketName)
 // returned socket is closed: an X server on Linux listens on an abstract socket named after its
 // display, and one that cannot have that name (Xvfb -displayfd among them) leaves the number
 // alone. The socket is bound but never listens, so that a client asking for the display there
-// is refused and goes on to the server's socket in /tmp/.X11-unix. Returns the socket, or -1
-// when every number is in use.
+// is refused and goes on to the server's socket in /tmp/.X11-unix. The numbers start at 100:
+// KWin takes one from 0 to 99 for its Xwayland, and where it finds no lock file yet (before the
+// session's server has made its own) it removes the socket file and moves on from the number
+// whose abstract socket is held, so that the session's server would lose its socket. Returns
+// the socket, or -1 when every number is in use.
 int ReserveDisplay(int &number)
 {
-    for (number = 0; number < 1000; ++number) {
+    for (number = 100; number < 1100; ++number) {
         const QByteArray path = "/tmp/.X11-unix/X" + QByteArray::number(number);
         // A server that keeps off the abstract socket still leaves its lock or socket file.
         if (QFileInfo::exists(QString::fromLatin1(path))
