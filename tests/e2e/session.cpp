@@ -193,7 +193,9 @@ QProcessEnvironment Session::environment() const
 {
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
-    environment.insert(QStringLiteral("HOME"), QDir::homePath());
+    // A home of the session's own: neither the user's fonts (~/.fonts, ~/.local/share/fonts)
+    // nor their Qt, Wine or toolkit settings reach the program, and nothing is written to theirs.
+    environment.insert(QStringLiteral("HOME"), runtimeDir_.filePath(QStringLiteral("home")));
     environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     // Sockets that services name after the user (the accessibility bus, Wayland) stay apart
     // for tests that run side by side.
@@ -245,6 +247,8 @@ bool Session::start()
 {
     if (!runtimeDir_.isValid())
         return fail(QStringLiteral("no temporary directory"));
+    if (!QDir(runtimeDir_.path()).mkdir(QStringLiteral("home")))
+        return fail(QStringLiteral("cannot make a home folder in %1").arg(runtimeDir_.path()));
     if (options_.server == DisplayServer::X11 && !startX())
         return false;
     // Mutter and KWin take their names on the session bus as they start.

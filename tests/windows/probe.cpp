@@ -13,7 +13,8 @@
 //   button <id> <1 when it is drawn as the default push button>
 //   accessible <id> <program|platform> <role> <state>, then each after a tab: <name> <value>
 //       <description> <keyboard shortcut> <default action>
-//   focus <id, or 0> <1 when the window is the foreground window>
+//   focus <id, or 0> <1 when the window is the foreground window> <id of the control that
+//       holds the mouse, or 0>
 //   clipboard <1 when there is text on Wine's clipboard>
 //   event <event> <id> <object id> <child id>
 //   syscolor <index> <RRGGBB as the user set it> <RRGGBB as the platform gives it to programs>
@@ -266,8 +267,9 @@ void PrintMixer(bool accessibility)
     GUITHREADINFO thread{};
     thread.cbSize = sizeof thread;
     const bool known = GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread);
-    std::printf("focus %d %d\n", known && thread.hwndFocus ? GetDlgCtrlID(thread.hwndFocus) : 0,
-                int(GetForegroundWindow() == window));
+    std::printf("focus %d %d %d\n", known && thread.hwndFocus ? GetDlgCtrlID(thread.hwndFocus) : 0,
+                int(GetForegroundWindow() == window),
+                known && thread.hwndCapture ? GetDlgCtrlID(thread.hwndCapture) : 0);
     std::printf("clipboard %d\n", int(IsClipboardFormatAvailable(CF_UNICODETEXT)));
     for (const std::string &event : heard)
         std::fputs(event.c_str(), stdout);

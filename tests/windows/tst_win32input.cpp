@@ -22,6 +22,8 @@ private slots:
 
     void click_data();
     void click();
+    void holdRepeats_data();
+    void holdRepeats();
     void keys_data();
     void keys();
     void dragFollowsTheThumb();
@@ -82,7 +84,42 @@ void tst_Win32Input::click()
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
     MoveTo(mixer, channel, from);
     mixer.session().click(Where(mixer, BarName(channel), part));
+    QVERIFY2(mixer.clickTaken(BarName(channel), to), qPrintable(mixer.failure()));
     VerifyShown(mixer, channel, to, mixed);
+}
+
+void tst_Win32Input::holdRepeats_data()
+{
+    QTest::addColumn<e2e::BarPart>("part");
+    QTest::addColumn<int>("step");
+    QTest::newRow("right arrow") << e2e::BarPart::RightArrow << 1;
+    QTest::newRow("track right of the thumb") << e2e::BarPart::TrackRightOfThumb << 5;
+}
+
+// The button held down on an arrow or the track steps the bar again and again, as the
+// platform's bars do, and once it is let go the bar stays where it has got to.
+void tst_Win32Input::holdRepeats()
+{
+    QFETCH(e2e::BarPart, part);
+    QFETCH(int, step);
+    e2e::Win32Mixer mixer;
+    QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
+    e2e::Session &session = mixer.session();
+    session.moveMouse(Where(mixer, "HScroll2", part));
+    session.pressButton();
+    int position = 0;
+    const bool repeated =
+        QTest::qWaitFor([&] { return (position = mixer.control("HScroll2").position) >= 3 * step; }, e2e::kPatienceMs);
+    session.releaseButton();
+    QVERIFY2(repeated, qPrintable(QStringLiteral("held down, the bar got to %1 only").arg(position)));
+    const auto heldBy = [&mixer] {
+        const std::optional<e2e::Win32Window> now = mixer.window();
+        return now ? now->mouseHeldBy : -1;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(heldBy(), 0, e2e::kPatienceMs);
+    const int reached = mixer.control("HScroll2").position;
+    QCOMPARE(reached % step, 0);
+    QVERIFY2(mixer.shows(0, reached, 0), qPrintable(mixer.failure()));
 }
 
 void tst_Win32Input::keys_data()
@@ -265,6 +302,7 @@ void tst_Win32Input::hugePaste()
     QVERIFY2(mixer.reads(0, 0, 0), qPrintable(mixer.failure()));
 
     session.click(mixer.trackRightOfThumb("HScroll1"));
+    QVERIFY2(mixer.clickTaken("HScroll1", 5), qPrintable(mixer.failure()));
     QVERIFY2(mixer.reads(5, 0, 0), qPrintable(mixer.failure()));
     // Under the line of text, which a single-line edit control draws at its top; the captions
     // are read by message, the swatch is painted when Wine gets to it.

@@ -176,9 +176,10 @@ std::optional<Win32Window> Win32Mixer::window(Read reading)
             window.events.append({fields[1].toUInt(), number(2), number(3), number(4)});
         } else if (fields[0] == "button" && fields.size() == 3 && !window.controls.isEmpty()) {
             window.controls.last().isDefault = number(2) == 1;
-        } else if (fields[0] == "focus" && fields.size() == 3) {
+        } else if (fields[0] == "focus" && fields.size() == 4) {
             window.focus = number(1);
             window.foreground = number(2) == 1;
+            window.mouseHeldBy = number(3);
         } else if (fields[0] == "clipboard" && fields.size() == 2) {
             window.clipboardHasText = number(1) == 1;
         }
@@ -259,6 +260,30 @@ bool Win32Mixer::moveWithKeys(std::string_view bar, int value)
     int position = -1;
     const bool moved = QTest::qWaitFor([&] { return (position = control(bar).position) == value; }, kPatienceMs);
     return moved || fail(QStringLiteral("the bar is at %1, not %2").arg(position).arg(value));
+}
+
+bool Win32Mixer::clickTaken(std::string_view bar, int position)
+{
+    const int id = ControlId(bar);
+    int seen = -1;
+    int heldBy = 0;
+    const bool taken = QTest::qWaitFor(
+        [&] {
+            const std::optional<Win32Window> now = window();
+            if (!now)
+                return false;
+            const auto c = std::find_if(now->controls.cbegin(), now->controls.cend(),
+                                        [id](const Win32Control &control) { return control.id == id; });
+            seen = c == now->controls.cend() ? -1 : c->position;
+            heldBy = now->mouseHeldBy;
+            return seen == position && heldBy == 0;
+        },
+        kPatienceMs);
+    return taken
+           || fail(QStringLiteral("the bar is at %1, not %2, and control %3 holds the mouse (0: none)")
+                       .arg(seen)
+                       .arg(position)
+                       .arg(heldBy));
 }
 
 bool Win32Mixer::shows(int red, int green, int blue)

@@ -89,6 +89,9 @@ struct Win32Window {
     QList<Win32Control> controls;
     int focus = 0; // the control ID of the control with the keyboard focus, 0 for none
     bool foreground = false;
+    // The control ID of the control that holds the mouse, from a press on it to the release
+    // (a scroll bar while it follows the button); 0 for none.
+    int mouseHeldBy = 0;
     // Wine takes what another program offers on the X clipboard a moment after it is offered.
     bool clipboardHasText = false;
     QList<Win32Event> events; // heard since the window was last read
@@ -141,6 +144,10 @@ public:
     // Brings the bar to the value with the keyboard: Tab until it has the focus, then from the
     // nearer end in large and small steps.
     [[nodiscard]] bool moveWithKeys(std::string_view bar, int value);
+    // Waits until the bar is at the position and no control holds the mouse: the program has
+    // taken a click that moves the bar whole, its release too (a bar holds the mouse from the
+    // press to the release), so that a bar that went on stepping after the press is seen to.
+    [[nodiscard]] bool clickTaken(std::string_view bar, int position);
     // Waits until the captions and the bars read these values and the swatch shows their mix.
     [[nodiscard]] bool shows(int red, int green, int blue);
     // Waits until the window shows what it opens with: captions and bars at 0, and the swatch in

@@ -157,16 +157,16 @@ void ScrollBar::Notify(int code)
     GetScrollInfo(handle(), SB_CTL, &info);
     switch (code) {
     case SB_LINELEFT:
-        MoveTo(info.nPos - range_.smallChange);
+        Step(info.nPos - range_.smallChange);
         break;
     case SB_LINERIGHT:
-        MoveTo(info.nPos + range_.smallChange);
+        Step(info.nPos + range_.smallChange);
         break;
     case SB_PAGELEFT:
-        MoveTo(info.nPos - range_.largeChange);
+        Step(info.nPos - range_.largeChange);
         break;
     case SB_PAGERIGHT:
-        MoveTo(info.nPos + range_.largeChange);
+        Step(info.nPos + range_.largeChange);
         break;
     case SB_LEFT:
         MoveTo(range_.min);
@@ -192,8 +192,24 @@ void ScrollBar::Notify(int code)
         break;
     }
     default: // SB_ENDSCROLL
+        pressed_ = false;
         break;
     }
+}
+
+void ScrollBar::Step(int position)
+{
+    // The mouse pressed on an arrow or the track: its first step goes; the bar's timer repeats
+    // it while the button stays down, but on a busy thread that timer can come before the
+    // release, already made, has been read from the display. The button's state as the input
+    // has it now (which reads that input first) tells a hold from a click.
+    if (GetCapture() == handle()) {
+        const int button = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
+        if (pressed_ && GetAsyncKeyState(button) >= 0)
+            return;
+        pressed_ = true;
+    }
+    MoveTo(position);
 }
 
 std::unique_ptr<Control> CreateControl(const ControlDesign &design, HWND form, int id, int dpi, Fonts &fonts)

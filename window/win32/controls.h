@@ -91,9 +91,13 @@ public:
 
 private:
     void MoveTo(int position);
+    // A small or large step: from a key, or from the mouse on an arrow or the track, where
+    // the platform repeats it while the button is held.
+    void Step(int position);
 
     ScrollDesign range_;
     std::optional<int> positionAtPress_; // while the thumb is dragged
+    bool pressed_ = false;               // from the mouse's first step on an arrow or the track to its release
 };
 
 // Makes the control of the design's kind; the controls that show text take theirs from fonts.
