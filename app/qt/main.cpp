@@ -9,13 +9,36 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+namespace {
+
+// On a Wayland desktop with an X server at hand (Xwayland, which GNOME and Plasma start), the
+// window goes to X11: only there can it stand at its place, stay off the taskbar and ask for
+// a frame without minimize and maximize buttons. Qt would take Wayland first there. Wayland
+// stays the second choice, for a session whose X server has gone. The user's own choice of
+// platform (QT_QPA_PLATFORM) stands, as Qt reads it: set and not empty.
+bool PrefersX11()
+{
+    const bool waylandSession =
+        qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
+    return waylandSession && qEnvironmentVariableIsSet("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+} // namespace
 
 int main(int, char **)
 {
-    // The program takes no arguments: not even Qt's own (-platform, -style, ...) reach it.
+    // The program takes no arguments: not even Qt's own (-platform, -style, ...) reach it. It
+    // gives Qt the one it needs itself.
     char name[] = "color-configure";
-    char *arguments[] = {name, nullptr};
-    int count = 1;
+    char platformOption[] = "-platform";
+    char platforms[] = "xcb;wayland";
+    std::vector<char *> arguments = {name};
+    if (PrefersX11())
+        arguments.insert(arguments.end(), {platformOption, platforms});
+    int count = int(arguments.size());
+    arguments.push_back(nullptr);
 
     // The swatch's text box is built on the private layout of the Qt it was compiled with
     // (window/qt/textbox.h); on another it would draw wrong or crash.
@@ -25,7 +48,7 @@ int main(int, char **)
     }
 
     HoldStartupMessages();
-    QApplication application(count, arguments);
+    QApplication application(count, arguments.data());
     RunWithMessages();
     QApplication::setApplicationVersion(QStringLiteral(APP_VERSION));
     // Set before the window exists, so that it is linked to its desktop entry and icon.

@@ -15,6 +15,14 @@ std::span<const Desktop> Desktops()
         {.name = QStringLiteral("Plasma X11 (KWin)"),
          .options = {.windowManager = WindowManager::KWin},
          .minimizesAnyWindow = true},
+        // The program is an X11 window there too, on the X server the compositor starts.
+        {.name = QStringLiteral("GNOME Wayland (mutter, Xwayland)"),
+         .options = {.server = DisplayServer::Wayland, .compositor = Compositor::Mutter},
+         .frameTakesXInput = false},
+        {.name = QStringLiteral("Plasma Wayland (KWin, Xwayland)"),
+         .options = {.server = DisplayServer::Wayland, .compositor = Compositor::KWin},
+         .minimizesAnyWindow = true,
+         .frameTakesXInput = false},
     };
     return desktops;
 }

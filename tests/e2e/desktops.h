@@ -20,6 +20,9 @@ struct Desktop {
     // It offers minimize for every normal window, whatever the window's Motif hints say (KWin's
     // own policy); otherwise it takes minimize, like maximize, from the hints.
     bool minimizesAnyWindow = false;
+    // The frame takes the X server's input, as XTest gives it. A Wayland compositor takes the
+    // input for the frames it draws from its own seat: there XTest reaches the window alone.
+    bool frameTakesXInput = true;
 };
 
 // Every desktop the frame rows run under.

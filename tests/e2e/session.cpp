@@ -23,11 +23,14 @@
 #include <cstring>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <X11/Xauth.h>
 #include <xcb/xtest.h>
 
 namespace e2e {
@@ -78,11 +81,14 @@ bool Refuses(const QByteArray &socketName)
 // returned socket is closed: an X server on Linux listens on an abstract socket named after its
 // display, and one that cannot have that name (Xvfb -displayfd among them) leaves the number
 // alone. The socket is bound but never listens, so that a client asking for the display there
-// is refused and goes on to the server's socket in /tmp/.X11-unix. Returns the socket, or -1
-// when every number is in use.
+// is refused and goes on to the server's socket in /tmp/.X11-unix. The numbers start at 100:
+// KWin takes one from 0 to 99 for its Xwayland, and where it finds no lock file yet (before the
+// session's server has made its own) it removes the socket file and moves on from the number
+// whose abstract socket is held, so that the session's server would lose its socket. Returns
+// the socket, or -1 when every number is in use.
 int ReserveDisplay(int &number)
 {
-    for (number = 0; number < 1000; ++number) {
+    for (number = 100; number < 1100; ++number) {
         const QByteArray path = "/tmp/.X11-unix/X" + QByteArray::number(number);
         // A server that keeps off the abstract socket still leaves its lock or socket file.
         if (QFileInfo::exists(QString::fromLatin1(path))
@@ -168,6 +174,8 @@ Session::~Session()
         xcb_disconnect(connection_);
     while (!services_.empty())
         services_.pop_back();
+    if (compositorHold_ >= 0)
+        ::close(compositorHold_);
     if (displayHold_ >= 0)
         ::close(displayHold_);
 }
@@ -198,6 +206,16 @@ QProcessEnvironment Session::environment() const
     environment.insert(QStringLiteral("ICEWM_PRIVCFG"), runtimeDir_.filePath(QStringLiteral("icewm")));
     if (!display_.isEmpty())
         environment.insert(QStringLiteral("DISPLAY"), display_);
+    if (!xAuthority_.isEmpty())
+        environment.insert(QStringLiteral("XAUTHORITY"), xAuthority_);
+    // As the desktops' sessions tell their programs.
+    if (options_.server == DisplayServer::Wayland) {
+        environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+        if (options_.compositor == Compositor::Mutter)
+            environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+        else if (options_.compositor == Compositor::KWin)
+            environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+    }
     if (!busAddress_.isEmpty())
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
     if (options_.colorScheme)
@@ -233,13 +251,15 @@ bool Session::start()
         return fail(QStringLiteral("no temporary directory"));
     if (!QDir(runtimeDir_.path()).mkdir(QStringLiteral("home")))
         return fail(QStringLiteral("cannot make a home folder in %1").arg(runtimeDir_.path()));
-    if (!(options_.server == DisplayServer::X11 ? startX() : startWayland()))
+    if (options_.server == DisplayServer::X11 && !startX())
         return false;
     // Mutter and KWin take their names on the session bus as they start.
-    const bool busesFirst =
-        options_.server == DisplayServer::X11
-        && (options_.windowManager == WindowManager::Mutter || options_.windowManager == WindowManager::KWin);
+    const bool busesFirst = options_.server == DisplayServer::X11 ? options_.windowManager == WindowManager::Mutter
+                                                                        || options_.windowManager == WindowManager::KWin
+                                                                  : options_.compositor != Compositor::Weston;
     if (busesFirst && !startBuses())
+        return false;
+    if (options_.server == DisplayServer::Wayland && !startWayland())
         return false;
     if (options_.server == DisplayServer::X11 && options_.windowManager != WindowManager::None && !startWindowManager())
         return false;
@@ -339,7 +359,33 @@ bool Session::startX()
                          environment()));
     if (FirstLine(server.process(), kPatienceMs) != QString::number(number))
         return fail(QStringLiteral("Xvfb does not serve %1").arg(display_));
-    connection_ = xcb_connect(display_.toLatin1().constData(), nullptr);
+    return connectToX({});
+}
+
+bool Session::connectToX(const QString &authorityFile)
+{
+    // The cookie the server asks for, as a client finds it in the file XAUTHORITY names; the
+    // test's own environment names no file of the session's.
+    QByteArray cookieName;
+    QByteArray cookie;
+    if (!authorityFile.isEmpty()) {
+        FILE *file = std::fopen(QFile::encodeName(authorityFile).constData(), "rb");
+        if (!file)
+            return fail(QStringLiteral("cannot read %1").arg(authorityFile));
+        while (Xauth *entry = XauReadAuth(file)) {
+            if (cookie.isEmpty()) {
+                cookieName = QByteArray(entry->name, entry->name_length);
+                cookie = QByteArray(entry->data, entry->data_length);
+            }
+            XauDisposeAuth(entry);
+        }
+        std::fclose(file);
+        if (cookie.isEmpty())
+            return fail(QStringLiteral("%1 holds no cookie").arg(authorityFile));
+    }
+    xcb_auth_info_t authority{int(cookieName.size()), cookieName.data(), int(cookie.size()), cookie.data()};
+    connection_ = xcb_connect_to_display_with_auth_info(display_.toLatin1().constData(),
+                                                        cookie.isEmpty() ? nullptr : &authority, nullptr);
     if (xcb_connection_has_error(connection_))
         return fail(QStringLiteral("cannot connect to %1").arg(display_));
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
@@ -383,11 +429,6 @@ bool Session::startWindowManager()
 {
     QString manager;
     QStringList arguments;
-    // A desktop's window manager keeps its settings and caches where the user's are; here they
-    // are the session's own, and GNOME's settings are its defaults.
-    QProcessEnvironment managerEnvironment = environment();
-    for (const char *folder : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-        managerEnvironment.insert(Text(folder), runtimeDir_.filePath(Text(folder).toLower()));
     switch (options_.windowManager) {
     case WindowManager::None:
     case WindowManager::IceWM:
@@ -399,7 +440,6 @@ bool Session::startWindowManager()
     case WindowManager::Mutter:
         manager = QStringLiteral("mutter");
         arguments = {QStringLiteral("--x11"), QStringLiteral("--replace"), QStringLiteral("--sm-disable")};
-        managerEnvironment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
         break;
     case WindowManager::KWin:
         manager = QStringLiteral("kwin_x11");
@@ -407,7 +447,23 @@ bool Session::startWindowManager()
         arguments = {QStringLiteral("--replace")};
         break;
     }
-    launch(manager, manager, arguments, managerEnvironment);
+    launch(manager, manager, arguments, desktopEnvironment());
+    return waitForWindowManager(manager);
+}
+
+QProcessEnvironment Session::desktopEnvironment() const
+{
+    // A desktop's window manager keeps its settings and caches where the user's are; here they
+    // are the session's own, and GNOME's settings are its defaults.
+    QProcessEnvironment managerEnvironment = environment();
+    for (const char *folder : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        managerEnvironment.insert(Text(folder), runtimeDir_.filePath(Text(folder).toLower()));
+    managerEnvironment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+    return managerEnvironment;
+}
+
+bool Session::waitForWindowManager(const QString &manager)
+{
     const bool managing = QTest::qWaitFor(
         [this] {
             const QList<quint32> check = property32(root_, "_NET_SUPPORTING_WM_CHECK");
@@ -426,6 +482,11 @@ bool Session::startWindowManager()
     if (options_.windowManager == WindowManager::Mutter || options_.windowManager == WindowManager::KWin)
         return QTest::qWaitFor([this] { return composited(); }, kPatienceMs)
                || fail(manager + QStringLiteral(" does not composite"));
+    // A desktop's Wayland compositor manages X11 windows once it has said so above. mutter 48
+    // there gives the probe no focus either, and mutter 43 leaves it without now and then;
+    // the program asks for the focus itself (QWidget::activateWindow).
+    if (options_.server == DisplayServer::Wayland)
+        return true;
     // Ready once it gives a new window the keyboard, as the program's window will need, and lets
     // the window go again once it is destroyed: its list of clients names it no more. (icewm
     // 3.7 may go on naming a destroyed window active until another one takes the focus.)
@@ -455,6 +516,8 @@ bool Session::startWindowManager()
 bool Session::startWayland()
 {
     waylandDisplay_ = QStringLiteral("wayland-e2e");
+    if (options_.compositor != Compositor::Weston)
+        return startDesktopCompositor();
     launch(QStringLiteral("weston"), QStringLiteral("weston"),
            {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--socket=") + waylandDisplay_,
             QStringLiteral("--idle-time=0")},
@@ -462,6 +525,77 @@ bool Session::startWayland()
     const QString socket = runtimeDir_.filePath(waylandDisplay_);
     const bool serving = QTest::qWaitFor([&] { return QFileInfo(socket).exists(); }, kPatienceMs);
     return serving || fail(QStringLiteral("weston did not open its socket"));
+}
+
+bool Session::startDesktopCompositor()
+{
+    // The compositor starts this once it serves, with the environment it gives its clients: it
+    // leaves the X display and its cookie's file for the session, then stays, as mutter ends
+    // with it. The compositor puts it in a process group of its own, out of the session's
+    // reach: it stays until the session lets go of the pipe it reads, and the kernel lets go of
+    // it too if the test dies.
+    const QString told = runtimeDir_.filePath(QStringLiteral("xwayland"));
+    const QString held = runtimeDir_.filePath(QStringLiteral("held"));
+    if (::mkfifo(QFile::encodeName(held).constData(), 0600) != 0
+        || (compositorHold_ = ::open(QFile::encodeName(held).constData(), O_RDWR | O_CLOEXEC)) < 0)
+        return fail(QStringLiteral("cannot make the pipe %1").arg(held));
+    const QString reporter = runtimeDir_.filePath(QStringLiteral("report-xwayland"));
+    QFile script(reporter);
+    if (!script.open(QIODevice::WriteOnly)
+        || script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" > '%1.new' && "
+                                       "mv '%1.new' '%1' && exec cat '%2' > /dev/null\n")
+                            .arg(told, held)
+                            .toLocal8Bit())
+               < 0
+        || !script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return fail(QStringLiteral("cannot write %1").arg(reporter));
+    script.close();
+    const QString screenWidth = QString::number(1280 * options_.dpi / 96);
+    const QString screenHeight = QString::number(1024 * options_.dpi / 96);
+    QString name;
+    if (options_.compositor == Compositor::Mutter) {
+        name = QStringLiteral("mutter");
+        launch(name, name,
+               QStringList{QStringLiteral("--wayland"), QStringLiteral("--headless"),
+                           QStringLiteral("--virtual-monitor"), screenWidth + u'x' + screenHeight,
+                           QStringLiteral("--wayland-display=") + waylandDisplay_, QStringLiteral("--"), reporter},
+               desktopEnvironment());
+    } else {
+        name = QStringLiteral("kwin_wayland");
+        QString program = name;
+        // Debian gives kwin_wayland a file capability, which a container may refuse to grant: a
+        // copy without it runs, under the same name, the only one KWin's own Qt platform
+        // plugin loads in.
+        QProcess probe;
+        probe.start(program, {QStringLiteral("--version")});
+        if (!probe.waitForFinished(kPatienceMs) && probe.error() == QProcess::FailedToStart) {
+            const QDir folder(runtimeDir_.filePath(QStringLiteral("kwin")));
+            program = folder.filePath(name);
+            if (!folder.mkpath(QStringLiteral(".")) || !QFile::copy(QStringLiteral("/usr/bin/kwin_wayland"), program)
+                || !QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner))
+                return fail(QStringLiteral("kwin_wayland does not start (%1), nor can it be copied to %2")
+                                .arg(probe.errorString(), program));
+        }
+        launch(name, program,
+               {QStringLiteral("--virtual"), QStringLiteral("--xwayland"), QStringLiteral("--width"), screenWidth,
+                QStringLiteral("--height"), screenHeight, QStringLiteral("--socket"), waylandDisplay_,
+                QStringLiteral("--no-lockscreen"), reporter},
+               desktopEnvironment());
+    }
+    QStringList lines;
+    const bool serving = QTest::qWaitFor(
+        [&] {
+            QFile file(told);
+            if (file.open(QIODevice::ReadOnly))
+                lines = QString::fromLocal8Bit(file.readAll()).split(u'\n');
+            return lines.size() >= 2;
+        },
+        kPatienceMs);
+    if (!serving || lines.front().isEmpty())
+        return fail(name + QStringLiteral(" did not start its X server"));
+    display_ = lines.at(0);
+    xAuthority_ = lines.at(1);
+    return connectToX(xAuthority_) && waitForWindowManager(name);
 }
 
 QString Session::startBus(const QString &name)
@@ -542,10 +676,10 @@ bool Session::startBuses()
 bool Session::startProgram()
 {
     QProcessEnvironment programEnvironment = environment();
-    if (options_.server == DisplayServer::Wayland) {
+    if (options_.server == DisplayServer::Wayland)
         programEnvironment.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandDisplay_);
-        programEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    }
+    for (const QString &variable : options_.programVariables)
+        programEnvironment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
     QStringList command = options_.tracer;
     if (options_.wine)
         command << QStringLiteral("wine") << options_.wine->program;
@@ -554,7 +688,8 @@ bool Session::startProgram()
     program_ = Service::started(QStringLiteral("color-configure"), command.takeFirst(), command, programEnvironment);
     if (program_->process().state() != QProcess::Running)
         return fail(QStringLiteral("the program did not start: ") + program_->process().errorString());
-    if (options_.server == DisplayServer::Wayland || !connection_)
+    // A window on Wayland is none of the X server's.
+    if (!connection_ || programEnvironment.value(QStringLiteral("QT_QPA_PLATFORM")).startsWith(u"wayland"))
         return true;
     const bool shown = QTest::qWaitFor(
         [this] { return findProgramWindow() || program_->process().state() != QProcess::Running; }, kPatienceMs);
@@ -571,7 +706,9 @@ bool Session::startProgram()
 
 bool Session::waitForWindowOnScreen()
 {
-    if (!composited())
+    // Under a Wayland compositor the X server's root window holds no picture of the screen:
+    // the compositor's screen is its own.
+    if (options_.server == DisplayServer::Wayland || !composited())
         return true;
     const QRect client = clientArea();
     return QTest::qWaitFor([&] { return grabScreen(client) == grab(client); }, kPatienceMs)

@@ -34,6 +34,11 @@ inline constexpr int kPatienceMs = 30000;
 
 enum class DisplayServer { X11, Wayland };
 
+// The Wayland compositor. weston serves Wayland alone; a desktop's own starts an X server for
+// X11 programs (Xwayland), which the session then connects to for its X11 checks and input,
+// and is that server's window manager: GNOME's mutter, Plasma's KWin.
+enum class Compositor { Weston, Mutter, KWin };
+
 // The window manager on X11. icewm focuses a new window, honours the Motif frame hints and adds
 // no icon of its own to a window that has none; openbox focuses a new window that stays off the
 // taskbar only when the window asks for it. Mutter (GNOME's) and KWin (KDE Plasma's, with its
@@ -56,7 +61,8 @@ struct ColorScheme {
 
 struct SessionOptions {
     DisplayServer server = DisplayServer::X11;
-    int dpi = 96; // Xft.dpi, set as a desktop sets it, before the program starts
+    Compositor compositor = Compositor::Weston; // on Wayland
+    int dpi = 96;                               // Xft.dpi, set as a desktop sets it, before the program starts
     WindowManager windowManager = WindowManager::IceWM;
     // A command the program runs under, keeping its process id: a tracer that detaches into a
     // process of its own (strace -D). Empty: the program alone.
@@ -64,6 +70,9 @@ struct SessionOptions {
     // Under Wine the session has its own prefix and wineserver, whose dots per inch (the
     // LogPixels setting) are the session's; it starts no session or accessibility bus.
     std::optional<WineOptions> wine = std::nullopt;
+    // What the user's own environment gives the program beside the session's, as "NAME=value":
+    // QT_QPA_PLATFORM, say.
+    QStringList programVariables = {};
     // The program reads its palette from qt6ct with this scheme; none: Qt's defaults.
     std::optional<ColorScheme> colorScheme = std::nullopt;
     // How long the session bus's org.a11y.Bus takes to tell the accessibility bus's address, as
@@ -106,10 +115,9 @@ public:
     // Starts the display server, the window manager, the session bus and the accessibility bus,
     // and turns the accessibility interface on as a screen reader does.
     [[nodiscard]] bool start();
-    // Ends the display server (Xvfb or weston) and waits until its process has ended and its
-    // socket refuses a client, leaving its display name in the environment: a display that no
-    // server serves any more, and that no other server takes while the session lasts. The rest
-    // of the session stays.
+    // Ends the display server (Xvfb or weston, not a desktop's compositor) and waits until its process has ended and
+    // its socket refuses a client, leaving its display name in the environment: a display that no server serves any
+    // more, and that no other server takes while the session lasts. The rest of the session stays.
     [[nodiscard]] bool stopDisplayServer();
     // Starts the program and, on X11 while the server runs, waits until its window is mapped,
     // managed and has the keyboard focus. On the program's end, failure() tells its status and
@@ -204,6 +212,13 @@ private:
     bool startX();
     bool startWindowManager();
     bool startWayland();
+    // Starts mutter or KWin, connects to the Xwayland it opens and waits until it manages
+    // windows there.
+    bool startDesktopCompositor();
+    bool connectToX(const QString &authorityFile);
+    bool waitForWindowManager(const QString &manager);
+    // The environment of a desktop's window manager or compositor.
+    QProcessEnvironment desktopEnvironment() const;
     bool startBuses();
     // Starts a dbus-daemon of the session's kind and tells its address; empty on failure.
     QString startBus(const QString &name);
@@ -226,13 +241,15 @@ private:
     QTemporaryDir runtimeDir_;
     QString failure_;
     QString display_;
+    QString xAuthority_; // the cookie's file where the X server asks for one (mutter's Xwayland)
     QString waylandDisplay_;
     QString winePrefix_;
     QString busAddress_;
     QString sessionBusName_;
     QString launcherBusName_; // the launcher's own bus, where a stand-in takes its place
     QString accessibilityBusName_;
-    int displayHold_ = -1; // keeps the X display's number from other servers
+    int displayHold_ = -1;    // keeps the X display's number from other servers
+    int compositorHold_ = -1; // the write end of the pipe that keeps the compositor's child
     xcb_connection_t *connection_ = nullptr;
     xcb_window_t root_ = XCB_NONE;
     xcb_window_t window_ = XCB_NONE;

@@ -56,12 +56,17 @@ void tst_Ending::endsUnderDesktop_data()
     QTest::addColumn<Ending>("ending");
     for (const e2e::Desktop &desktop : e2e::Desktops()) {
         QTest::addRow("%s: Alt+X", qPrintable(desktop.name)) << desktop << Ending::AltX;
-        QTest::addRow("%s: a click on the close box", qPrintable(desktop.name)) << desktop << Ending::CloseBox;
+        if (desktop.frameTakesXInput)
+            QTest::addRow("%s: a click on the close box", qPrintable(desktop.name)) << desktop << Ending::CloseBox;
+        else
+            QTest::addRow("%s: the window manager's close", qPrintable(desktop.name))
+                << desktop << Ending::CloseRequest;
     }
 }
 
 // Under each desktop's window manager the window opens with the first bar focused, and the
-// program's own key and the frame's close box end it.
+// program's own key and the frame's close box end it (where XTest cannot reach the frame, the
+// window manager's close that the close box asks for).
 void tst_Ending::endsUnderDesktop()
 {
     QFETCH(const e2e::Desktop, desktop);

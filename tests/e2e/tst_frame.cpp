@@ -133,7 +133,10 @@ void tst_Frame::frame()
 
     // At its place, and kept at its size.
     QCOMPARE(session.clientArea(), e2e::kClientAreaAt96Dpi);
-    e2e::VerifyFixedSize(session, e2e::kClientAreaAt96Dpi);
+    if (desktop.frameTakesXInput)
+        e2e::VerifyFixedSize(session, e2e::kClientAreaAt96Dpi);
+    else
+        e2e::VerifySizeHints(session, e2e::kClientAreaAt96Dpi);
 }
 
 void tst_Frame::minimizeAndRestore_data()

@@ -86,6 +86,13 @@ void tst_NoDisplay::cannotStart_data()
         << false << false << Plugins::Installed
         << QStringList{QStringLiteral("QT_QPA_PLATFORM=wayland"), QStringLiteral("WAYLAND_DISPLAY=nobody-serves-this")}
         << QStringList{noDisplay, QStringLiteral("WAYLAND_DISPLAY=nobody-serves-this cannot be reached")} << true;
+    // Xwayland has gone, and so has the compositor.
+    QTest::newRow("Wayland session, both servers gone")
+        << true << true << Plugins::Installed
+        << QStringList{QStringLiteral("XDG_SESSION_TYPE=wayland"), QStringLiteral("WAYLAND_DISPLAY=nobody-serves-this")}
+        << QStringList{noDisplay, QStringLiteral("DISPLAY={display} cannot be reached"),
+                       QStringLiteral("WAYLAND_DISPLAY=nobody-serves-this cannot be reached")}
+        << true;
     QTest::newRow("unknown platform, X server up")
         << true << false << Plugins::Installed << QStringList{QStringLiteral("QT_QPA_PLATFORM=bogus")}
         << QStringList{QStringLiteral("the Qt platform plugin \"bogus\" is not installed")} << false;

@@ -21,13 +21,20 @@ void AddPlacementRows()
     QTest::newRow("192 dpi: twice the size") << 192 << QRect(326, 420, 1028, 242);
 }
 
-void VerifyFixedSize(Session &session, QRect clientArea)
+void VerifySizeHints(Session &session, QRect clientArea)
 {
     const QList<quint32> hints = session.property32(session.programWindow(), "WM_NORMAL_HINTS");
     QCOMPARE_GE(hints.size(), 9);
     QCOMPARE(hints[0] & (kMinSizeHint | kMaxSizeHint), kMinSizeHint | kMaxSizeHint);
     QCOMPARE(QSize(int(hints[5]), int(hints[6])), clientArea.size());
     QCOMPARE(QSize(int(hints[7]), int(hints[8])), clientArea.size());
+}
+
+void VerifyFixedSize(Session &session, QRect clientArea)
+{
+    VerifySizeHints(session, clientArea);
+    if (QTest::currentTestFailed())
+        return;
 
     // A user who drags the frame's corner outwards does not resize it. The window manager
     // deals with drags in turn: once a later drag on the title bar has moved the window, it

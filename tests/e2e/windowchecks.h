@@ -24,7 +24,9 @@ namespace e2e {
 inline constexpr QRect kClientAreaAt96Dpi{163, 210, 514, 121};
 // Columns dpi, clientArea: where the window's client area is on the screen at the scale.
 void AddPlacementRows();
-// That the window manager is told the size is fixed, and keeps it when a user drags the frame.
+// That the window manager is told the size is fixed.
+void VerifySizeHints(Session &session, QRect clientArea);
+// That, and that it keeps the size when a user drags the frame.
 void VerifyFixedSize(Session &session, QRect clientArea);
 
 // Column dpi: the usual scale and twice it.
