@@ -124,6 +124,12 @@ private:
     std::jthread reader_;
 };
 
+// What a process has printed so far, on either channel.
+QString Output(QProcess &process)
+{
+    return QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError());
+}
+
 // What Orca said and logged over one step of the test.
 struct Heard {
     QStringList speech;
@@ -179,7 +185,7 @@ public:
             },
             kStartTimeoutMs);
         return (logging && service_->process().state() == QProcess::Running)
-               || fail(QStringLiteral("Orca did not start: ") + QString::fromLocal8Bit(service_->process().readAll()));
+               || fail(QStringLiteral("Orca did not start: ") + Output(service_->process()));
     }
 
     // Orca's release: 43, 48, ...; known once it has started.
@@ -227,8 +233,7 @@ public:
             return {};
         return QStringLiteral("Orca ended with status %1 (is another Orca of this user running?) %2")
             .arg(service_->process().exitCode())
-            .arg(QString::fromLocal8Bit(service_->process().readAllStandardOutput()
-                                        + service_->process().readAllStandardError()));
+            .arg(Output(service_->process()));
     }
 
     QString failure() const { return failure_; }
@@ -270,8 +275,8 @@ private:
             [&] { return !e2e::Refuses(QFile::encodeName(socket)) || speech_->process().state() != QProcess::Running; },
             kStartTimeoutMs);
         return (serving && speech_->process().state() == QProcess::Running)
-               || fail(QStringLiteral("speech-dispatcher does not serve %1: %2")
-                           .arg(socket, QString::fromLocal8Bit(speech_->process().readAll())));
+               || fail(
+                   QStringLiteral("speech-dispatcher does not serve %1: %2").arg(socket, Output(speech_->process())));
     }
 
     // "43.1" from Orca 43; "Orca version 48.1, AT-SPI2 version: ..." from Orca 48.
