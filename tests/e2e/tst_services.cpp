@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cstdio>
@@ -32,6 +33,15 @@ namespace {
 
 constexpr auto kLeaverArgument = "--leave-behind";
 
+// Whether both sleeps of the detaching service below run with the runtime folder, the service's
+// own and the one it left; running, what does. (A process's environment reads empty while it is
+// in exec; unshare, which holds processes of their own, has the folder too.)
+bool BothSleep(const QString &runtimeDir, QStringList &running)
+{
+    running = e2e::ProcessesWith(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+    return running.filter(QStringLiteral("(sleep 600)")).size() == 2;
+}
+
 // A service that leaves a process behind, out of its group and session, and runs on itself.
 const QStringList kDetaching{QStringLiteral("-c"), QStringLiteral("(setsid sleep 600 &); exec sleep 600")};
 
@@ -56,14 +66,8 @@ private slots:
         const auto service = e2e::Service::started(QStringLiteral("detaching"), QStringLiteral("/bin/sh"), kDetaching,
                                                    session.environment(), processes_);
         const QString runtimeDir = session.environment().value(QStringLiteral("XDG_RUNTIME_DIR"));
-        // Both sleeps, the service's and the one it left.
         QStringList running;
-        QVERIFY2(QTest::qWaitFor(
-                     [&] {
-                         running = e2e::ProcessesWith(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
-                         return running.size() >= 2;
-                     },
-                     e2e::kPatienceMs),
+        QVERIFY2(QTest::qWaitFor([&] { return BothSleep(runtimeDir, running); }, e2e::kPatienceMs),
                  qPrintable(running.join(QStringLiteral(", "))));
         std::printf("runtime %s\n", qPrintable(runtimeDir));
         std::fflush(stdout);
@@ -103,6 +107,10 @@ void tst_Services::endsWhatTheyLeaveBehind()
     QFETCH(e2e::Processes, processes);
     QFETCH(Ending, ending);
     QProcess leaver;
+    const auto reaped = qScopeGuard([&] {
+        leaver.kill();
+        leaver.waitForFinished(e2e::kPatienceMs);
+    });
     leaver.start(QCoreApplication::applicationFilePath(),
                  {QLatin1StringView(kLeaverArgument), QString::number(ending == Ending::Fails),
                   QString::number(int(processes))});
@@ -116,7 +124,8 @@ void tst_Services::endsWhatTheyLeaveBehind()
              said.constData());
     const QByteArray line = said.mid(said.indexOf("runtime ")).trimmed();
     const QString runtimeDir = QString::fromLocal8Bit(line.mid(line.indexOf(' ') + 1));
-    QCOMPARE_GE(e2e::ProcessesWith(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir).size(), 2);
+    QStringList running;
+    QVERIFY2(BothSleep(runtimeDir, running), qPrintable(running.join(QStringLiteral(", "))));
 
     if (ending == Ending::Killed) {
         leaver.kill();
