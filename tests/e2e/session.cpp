@@ -151,8 +151,10 @@ void Service::stop()
     process_.waitForFinished(kPatienceMs);
     // The namespace's first process outlives unshare for a moment, as the test's to reap; it
     // ends last of all the namespace's processes.
-    if (processes_ == Processes::Own && pid_ != leader_)
-        QTest::qWaitFor([this] { return ::waitpid(pid_t(pid_), nullptr, WNOHANG) != 0; }, kPatienceMs);
+    if (processes_ == Processes::Own && pid_ != leader_) {
+        [[maybe_unused]] const bool reaped =
+            QTest::qWaitFor([this] { return ::waitpid(pid_t(pid_), nullptr, WNOHANG) != 0; }, kPatienceMs);
+    }
 }
 
 std::unique_ptr<Service> Service::started(const QString &name, const QString &program, const QStringList &arguments,
@@ -177,9 +179,10 @@ std::unique_ptr<Service> Service::started(const QString &name, const QString &pr
     if (service->leader_ > 0)
         Running().insert(service->leader_);
     if (processes == Processes::Own && service->leader_ > 0) {
-        // unshare's only child, the program as the namespace's first process.
+        // unshare's only child, the program as the namespace's first process; unshare's own
+        // id while it has none, should it end first.
         const QString children = QStringLiteral("/proc/%1/task/%1/children").arg(service->leader_);
-        QTest::qWaitFor(
+        [[maybe_unused]] const bool forked = QTest::qWaitFor(
             [&] {
                 QFile file(children);
                 const qint64 child =
@@ -196,7 +199,7 @@ std::unique_ptr<Service> Service::started(const QString &name, const QString &pr
 void EndLeftBehind()
 {
     // A process ended here may leave processes of its own, which come to the test in turn.
-    QTest::qWaitFor(
+    [[maybe_unused]] const bool ended = QTest::qWaitFor(
         [] {
             bool none = true;
             for (const pid_t child : Children()) {
