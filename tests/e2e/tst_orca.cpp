@@ -154,8 +154,8 @@ struct Heard {
 // and it leaves nothing behind; it speaks to its debug output, and echoes no keys. Orca runs
 // once per user: at its start it looks for another process of the user named orca (pgrep -u
 // UID -x orca), and ends if it finds one, whatever that one's display, buses or home. So it
-// runs with processes of its own, beside the user's Orca and those of other test runs, unseen
-// by them. It speaks through a speech-dispatcher of its own that plays nothing, so that the
+// runs with processes of its own, where it sees neither the user's Orca nor those of other test
+// runs, and runs beside them. It speaks through a speech-dispatcher of its own that plays nothing, so that the
 // machine's synthesizers, its sound or the lack of one, and the user's speech settings change
 // nothing of what it says.
 class Orca
