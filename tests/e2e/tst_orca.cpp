@@ -216,13 +216,21 @@ public:
     // or Orca ended if it has not.
     Heard next(qsizetype utterances, const QList<QRegularExpression> &lines = {})
     {
-        [[maybe_unused]] const bool heard = QTest::qWaitFor(
+        const bool heard = QTest::qWaitFor(
             [&] {
                 take();
                 return (heard_.speech.size() >= utterances && heard_.firstUnlogged(lines).isEmpty())
                        || service_->process().state() != QProcess::Running;
             },
             kSpeechTimeoutMs);
+        // What Orca logged last, once the bound has run out: the comparison that follows fails,
+        // and these tell why.
+        if (!heard) {
+            constexpr qsizetype kLastLines = 40;
+            qInfo().noquote()
+                << "Orca's last lines:\n"
+                << heard_.logged.mid(std::max<qsizetype>(0, heard_.logged.size() - kLastLines)).join(u'\n');
+        }
         return std::exchange(heard_, {});
     }
 
