@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <utility>
 
 #include <fcntl.h>
@@ -28,6 +29,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <X11/Xauth.h>
@@ -61,22 +63,6 @@ QString FirstLine(QProcess &process, int timeoutMs)
     return QString::fromLocal8Bit(out.left(out.indexOf('\n'))).trimmed();
 }
 
-// Whether a client's connection to the Unix socket is refused: nothing serves there.
-bool Refuses(const QByteArray &socketName)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (std::size_t(socketName.size()) >= sizeof address.sun_path)
-        return true;
-    std::memcpy(address.sun_path, socketName.constData(), std::size_t(socketName.size()));
-    const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool refused = ::connect(client, reinterpret_cast<const sockaddr *>(&address),
-                                   socklen_t(offsetof(sockaddr_un, sun_path) + std::size_t(socketName.size())))
-                         != 0;
-    ::close(client);
-    return refused;
-}
-
 // Takes an X display number for the session's server, kept from every other X server until the
 // returned socket is closed: an X server on Linux listens on an abstract socket named after its
 // display, and one that cannot have that name (Xvfb -displayfd among them) leaves the number
@@ -107,45 +93,162 @@ int ReserveDisplay(int &number)
     return -1;
 }
 
+// The services that run, by the process the test started for each, which leads its group:
+// what they started is theirs to end.
+std::set<pid_t> &Running()
+{
+    static std::set<pid_t> running;
+    return running;
+}
+
+// The test process's children, those of all its threads.
+QList<pid_t> Children()
+{
+    QList<pid_t> found;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task + QStringLiteral("/children")));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &id : children.readAll().split(' ')) {
+            if (const int child = id.trimmed().toInt(); child > 0)
+                found << pid_t(child);
+        }
+    }
+    return found;
+}
+
 } // namespace
 
-Service::Service(QString name, const QProcessEnvironment &environment)
+Service::Service(QString name, const QProcessEnvironment &environment, Processes processes)
     : name_(std::move(name))
+    , processes_(processes)
 {
+    // What a service leaves behind as its processes end comes to the test, to be ended here
+    // rather than left to run on the machine.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     process_.setProcessEnvironment(environment);
-    process_.setChildProcessModifier([] {
+    // unshare holds off SIGTERM while its namespace runs; SIGKILL takes the namespace with it.
+    const int deathSignal = processes == Processes::Own ? SIGKILL : SIGTERM;
+    process_.setChildProcessModifier([deathSignal] {
         // A group of its own, so that stop() reaches what it starts; and if the test itself
         // dies, the kernel stops this process with it.
         ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        ::prctl(PR_SET_PDEATHSIG, deathSignal);
     });
 }
 
 Service::~Service()
 {
     stop();
+    Running().erase(leader_);
 }
 
 void Service::stop()
 {
     // A process that ended by itself may have had its id given to another since.
-    if (pid_ <= 0 || process_.state() == QProcess::NotRunning)
+    if (leader_ <= 0 || process_.state() == QProcess::NotRunning)
         return;
-    ::kill(-pid_t(pid_), SIGTERM);
+    ::kill(-leader_, SIGTERM);
     process_.waitForFinished(kStopTimeoutMs);
     // What the group's leader did not take down with it goes too.
-    ::kill(-pid_t(pid_), SIGKILL);
+    ::kill(-leader_, SIGKILL);
     process_.waitForFinished(kPatienceMs);
+    // The namespace's first process outlives unshare for a moment, as the test's to reap; it
+    // ends last of all the namespace's processes.
+    if (processes_ == Processes::Own && pid_ != leader_) {
+        [[maybe_unused]] const bool reaped =
+            QTest::qWaitFor([this] { return ::waitpid(pid_t(pid_), nullptr, WNOHANG) != 0; }, kPatienceMs);
+    }
 }
 
 std::unique_ptr<Service> Service::started(const QString &name, const QString &program, const QStringList &arguments,
-                                          const QProcessEnvironment &environment)
+                                          const QProcessEnvironment &environment, Processes processes)
 {
-    auto service = std::make_unique<Service>(name, environment);
-    service->process_.start(program, arguments);
+    auto service = std::make_unique<Service>(name, environment, processes);
+    if (processes == Processes::Own) {
+        // An ordinary user has a namespace of processes in a user namespace of its own, where
+        // it keeps its user id; root needs none, and may have none inside a chroot.
+        QStringList apart;
+        if (::geteuid() != 0)
+            apart << QStringLiteral("--user") << QStringLiteral("--map-current-user");
+        apart << QStringLiteral("--pid") << QStringLiteral("--fork") << QStringLiteral("--kill-child")
+              << QStringLiteral("--mount-proc") << QStringLiteral("--") << program;
+        service->process_.start(QStringLiteral("unshare"), apart + arguments);
+    } else {
+        service->process_.start(program, arguments);
+    }
     service->process_.waitForStarted();
-    service->pid_ = service->process_.processId();
+    service->leader_ = pid_t(service->process_.processId());
+    service->pid_ = service->leader_;
+    if (service->leader_ > 0)
+        Running().insert(service->leader_);
+    if (processes == Processes::Own && service->leader_ > 0) {
+        // unshare's only child, the program as the namespace's first process; unshare's own
+        // id while it has none, should it end first.
+        const QString children = QStringLiteral("/proc/%1/task/%1/children").arg(service->leader_);
+        [[maybe_unused]] const bool forked = QTest::qWaitFor(
+            [&] {
+                QFile file(children);
+                const qint64 child =
+                    file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().split(' ').front().toLongLong() : 0;
+                if (child > 0)
+                    service->pid_ = child;
+                return child > 0 || service->process_.state() != QProcess::Running;
+            },
+            kPatienceMs);
+    }
     return service;
+}
+
+void EndLeftBehind()
+{
+    // A process ended here may leave processes of its own, which come to the test in turn.
+    [[maybe_unused]] const bool ended = QTest::qWaitFor(
+        [] {
+            bool none = true;
+            for (const pid_t child : Children()) {
+                if (Running().contains(child))
+                    continue;
+                none = false;
+                ::kill(child, SIGKILL);
+                ::waitpid(child, nullptr, WNOHANG);
+            }
+            return none;
+        },
+        kPatienceMs);
+}
+
+QStringList ProcessesWith(const QString &variable, const QString &value)
+{
+    const QByteArray entry = QFile::encodeName(variable + u'=' + value);
+    const QDir processes(QStringLiteral("/proc"));
+    QStringList found;
+    for (const QString &id : processes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile environment(processes.filePath(id + QStringLiteral("/environ")));
+        if (!id.front().isDigit() || !environment.open(QIODevice::ReadOnly)
+            || !environment.readAll().split('\0').contains(entry))
+            continue;
+        QFile command(processes.filePath(id + QStringLiteral("/cmdline")));
+        const QByteArray words = command.open(QIODevice::ReadOnly) ? command.readAll() : QByteArray();
+        found << QStringLiteral("%1 (%2)").arg(id, QString::fromLocal8Bit(words).replace(u'\0', u' ').trimmed());
+    }
+    return found;
+}
+
+bool Refuses(const QByteArray &socketName)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (std::size_t(socketName.size()) >= sizeof address.sun_path)
+        return true;
+    std::memcpy(address.sun_path, socketName.constData(), std::size_t(socketName.size()));
+    const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool refused = ::connect(client, reinterpret_cast<const sockaddr *>(&address),
+                                   socklen_t(offsetof(sockaddr_un, sun_path) + std::size_t(socketName.size())))
+                         != 0;
+    ::close(client);
+    return refused;
 }
 
 Session::Session(SessionOptions options)
@@ -176,6 +279,7 @@ Session::~Session()
         services_.pop_back();
     if (compositorHold_ >= 0)
         ::close(compositorHold_);
+    EndLeftBehind();
     if (displayHold_ >= 0)
         ::close(displayHold_);
 }

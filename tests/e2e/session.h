@@ -20,6 +20,8 @@
 #include <optional>
 #include <vector>
 
+#include <sys/types.h>
+
 #include <xcb/xcb.h>
 
 // A desktop of its own for one test: a display server on a free display, a window manager, a
@@ -81,29 +83,56 @@ struct SessionOptions {
     std::optional<int> accessibilityBusDelayMs = std::nullopt;
 };
 
+// Which processes a service sees, and which go with it. Shared: it runs among the machine's.
+// Own: in a process namespace of its own with a /proc of its own, where it sees none of the
+// machine's processes and none sees it there (a program that runs once per user runs beside
+// the user's own), and where everything it starts, detached or not, ends with it, even when the
+// test is killed.
+enum class Processes { Shared, Own };
+
 // One process the session started, in a process group of its own so that whatever it starts in
-// turn goes with it. It gets SIGTERM when the test process dies, however it dies.
+// turn goes with it. It gets SIGTERM when the test process dies, however it dies (SIGKILL with
+// processes of its own). What it starts that leaves its group is the test process's to end: the
+// test process takes in the processes that its own leave behind, and ends them once the
+// session has gone (EndLeftBehind).
 class Service
 {
 public:
-    Service(QString name, const QProcessEnvironment &environment);
+    Service(QString name, const QProcessEnvironment &environment, Processes processes = Processes::Shared);
     ~Service();
     Q_DISABLE_COPY_MOVE(Service)
 
     static std::unique_ptr<Service> started(const QString &name, const QString &program, const QStringList &arguments,
-                                            const QProcessEnvironment &environment);
+                                            const QProcessEnvironment &environment,
+                                            Processes processes = Processes::Shared);
 
     QProcess &process() { return process_; }
     const QString &name() const { return name_; }
-    // The process id it had, also once it has ended.
+    // The process id it had, also once it has ended: with processes of its own, the program's
+    // own, as the machine and its buses see it, not that of unshare, which holds its namespace.
     qint64 pid() const { return pid_; }
     void stop();
 
 private:
     QString name_;
+    Processes processes_;
     QProcess process_;
+    pid_t leader_ = 0; // the process started, which leads the group: the program, or unshare
     qint64 pid_ = 0;
 };
+
+// Ends the processes that the test's services left behind them, detached ones too (a daemon's
+// double fork and setsid()): the test process takes them in as their parents go, and here kills
+// and reaps all it has taken in, sparing the services that still run. Sessions call it as they
+// go; a test that starts services of its own calls it when they are done.
+void EndLeftBehind();
+
+// The processes of the machine whose environment holds the variable at the value, each by its
+// id and command line: what a session leaves running once it has gone is none.
+QStringList ProcessesWith(const QString &variable, const QString &value);
+
+// Whether a client's connection to the Unix socket is refused: nothing serves there.
+bool Refuses(const QByteArray &socketName);
 
 class Session
 {

@@ -4,6 +4,7 @@
 #include "design.h"
 #include "session.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QRegularExpression>
@@ -13,8 +14,6 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -22,9 +21,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -37,9 +33,13 @@ class tst_Orca : public QObject
 
 private slots:
     void init();
+    void cleanup();
 
     void speaks_data();
     void speaks();
+
+private:
+    QString runtimeDir_; // the last session's, which every process it started was given
 };
 
 namespace {
@@ -47,76 +47,6 @@ namespace {
 constexpr int kStartTimeoutMs = 20000;
 // Orca may be slow to notice a new window on a busy machine.
 constexpr int kSpeechTimeoutMs = 60000;
-// As long as another test run's Orca may take on a loaded machine, a failing one included.
-constexpr int kTurnTimeoutMs = 240000;
-
-// Orca runs once per user: at its start it looks for another process of the user named orca
-// (pgrep -u UID -x orca), whatever that one's display, buses or home, and ends if it finds
-// one. So the Orcas of all test runs on the machine take turns through a lock in /dev/shm,
-// which a Debian chroot's runs share with the machine's as they share its processes.
-class OrcaTurn
-{
-public:
-    OrcaTurn()
-        : path_(QStringLiteral("/dev/shm/color-configure-orca.lock"))
-    {
-        // A lock needs only a descriptor: read-only, the file another user made serves too.
-        const QByteArray path = QFile::encodeName(path_);
-        fd_ = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0)
-            fd_ = ::open(path.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-    }
-    ~OrcaTurn()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Q_DISABLE_COPY_MOVE(OrcaTurn)
-
-    [[nodiscard]] bool take(QString &failure)
-    {
-        if (fd_ < 0) {
-            failure = QStringLiteral("cannot open %1: %2").arg(path_, QString::fromLocal8Bit(std::strerror(errno)));
-            return false;
-        }
-        if (QTest::qWaitFor([this] { return ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }, kTurnTimeoutMs))
-            return true;
-        failure = QStringLiteral("%1 is still held after %2 s, by %3")
-                      .arg(path_)
-                      .arg(kTurnTimeoutMs / 1000)
-                      .arg(holders().join(QStringLiteral(", ")));
-        return false;
-    }
-
-private:
-    // The processes that hold the lock, as the kernel lists them ("1: FLOCK ADVISORY WRITE
-    // PID MAJOR:MINOR:INODE 0 EOF"), by their command lines.
-    QStringList holders() const
-    {
-        struct stat file = {};
-        QStringList found;
-        QFile locks(QStringLiteral("/proc/locks"));
-        if (::fstat(fd_, &file) != 0 || !locks.open(QIODevice::ReadOnly))
-            return found;
-        const QString id = QStringLiteral("%1:%2:%3")
-                               .arg(major(file.st_dev), 2, 16, QLatin1Char('0'))
-                               .arg(minor(file.st_dev), 2, 16, QLatin1Char('0'))
-                               .arg(file.st_ino);
-        for (const QByteArray &line : locks.readAll().split('\n')) {
-            const QStringList fields = QString::fromLatin1(line).split(u' ', Qt::SkipEmptyParts);
-            if (fields.size() < 6 || fields[5] != id)
-                continue;
-            QFile command(QStringLiteral("/proc/%1/cmdline").arg(fields[4]));
-            const QByteArray words = command.open(QIODevice::ReadOnly) ? command.readAll() : QByteArray();
-            found << QStringLiteral("process %1 (%2)")
-                         .arg(fields[4], QString::fromLocal8Bit(words).replace(u'\0', u' ').trimmed());
-        }
-        return found;
-    }
-
-    QString path_;
-    int fd_ = -1;
-};
 
 // Orca's debug output, as Orca writes it. Orca opens its debug file as Python opens any file:
 // a regular file buffered in blocks, so that an utterance would show only once more output has
@@ -196,6 +126,12 @@ private:
     std::jthread reader_;
 };
 
+// What a process has printed so far, on either channel.
+QString Output(QProcess &process)
+{
+    return QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError());
+}
+
 // What Orca said and logged over one step of the test.
 struct Heard {
     QStringList speech;
@@ -217,7 +153,13 @@ struct Heard {
 };
 
 // Orca with a home, settings and caches of its own, so that nothing of the user's reaches it
-// and it leaves nothing behind; it speaks to its debug output, and echoes no keys.
+// and it leaves nothing behind; it speaks to its debug output, and echoes no keys. Orca runs
+// once per user: at its start it looks for another process of the user named orca (pgrep -u
+// UID -x orca), and ends if it finds one, whatever that one's display, buses or home. So it
+// runs with processes of its own, where it sees neither the user's Orca nor those of other test
+// runs, and runs beside them. It speaks through a speech-dispatcher of its own that plays nothing, so that the
+// machine's synthesizers, its sound or the lack of one, and the user's speech settings change
+// nothing of what it says.
 class Orca
 {
 public:
@@ -227,19 +169,17 @@ public:
             return fail(QStringLiteral("no temporary directory"));
         if (debug_.path().isEmpty())
             return fail(QStringLiteral("no pseudo-terminal for Orca's debug output"));
-        if (!turn_.take(failure_))
-            return false;
         environment_ = session.environment();
         environment_.insert(QStringLiteral("HOME"), home_.path());
         for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
             environment_.insert(QLatin1StringView(name), home_.filePath(QLatin1StringView(name)));
         environment_.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
-        // Asked while this test has its turn: the asking Orca, too, is a process named orca.
-        if (!readVersion())
+        if (!readVersion() || !startSpeech())
             return false;
         service_ = e2e::Service::started(
             QStringLiteral("orca"), QStringLiteral("orca"),
-            {QStringLiteral("--disable=key-echo"), QStringLiteral("--debug-file=") + debug_.path()}, environment_);
+            {QStringLiteral("--disable=key-echo"), QStringLiteral("--debug-file=") + debug_.path()}, environment_,
+            e2e::Processes::Own);
         const bool logging = QTest::qWaitFor(
             [&] {
                 take();
@@ -247,7 +187,7 @@ public:
             },
             kStartTimeoutMs);
         return (logging && service_->process().state() == QProcess::Running)
-               || fail(QStringLiteral("Orca did not start: ") + QString::fromLocal8Bit(service_->process().readAll()));
+               || fail(QStringLiteral("Orca did not start: ") + Output(service_->process()));
     }
 
     // Orca's release: 43, 48, ...; known once it has started.
@@ -278,13 +218,21 @@ public:
     // or Orca ended if it has not.
     Heard next(qsizetype utterances, const QList<QRegularExpression> &lines = {})
     {
-        [[maybe_unused]] const bool heard = QTest::qWaitFor(
+        const bool heard = QTest::qWaitFor(
             [&] {
                 take();
                 return (heard_.speech.size() >= utterances && heard_.firstUnlogged(lines).isEmpty())
                        || service_->process().state() != QProcess::Running;
             },
             kSpeechTimeoutMs);
+        // What Orca logged last, once the bound has run out: the comparison that follows fails,
+        // and these tell why.
+        if (!heard) {
+            constexpr qsizetype kLastLines = 40;
+            qInfo().noquote()
+                << "Orca's last lines:\n"
+                << heard_.logged.mid(std::max<qsizetype>(0, heard_.logged.size() - kLastLines)).join(u'\n');
+        }
         return std::exchange(heard_, {});
     }
 
@@ -295,8 +243,7 @@ public:
             return {};
         return QStringLiteral("Orca ended with status %1 (is another Orca of this user running?) %2")
             .arg(service_->process().exitCode())
-            .arg(QString::fromLocal8Bit(service_->process().readAllStandardOutput()
-                                        + service_->process().readAllStandardError()));
+            .arg(Output(service_->process()));
     }
 
     QString failure() const { return failure_; }
@@ -306,6 +253,40 @@ private:
     {
         failure_ = reason;
         return false;
+    }
+
+    // speech-dispatcher with one output module, the generic one running a command that says
+    // nothing, and ALSA's null device as its sound (the module opens one, though it plays
+    // nothing through it); on a socket of its own, which Orca's speech client is told of, and
+    // with nothing to start another should that client miss it.
+    bool startSpeech()
+    {
+        const QDir speech(home_.filePath(QStringLiteral("speech-dispatcher")));
+        QFile configuration(speech.filePath(QStringLiteral("speechd.conf")));
+        QFile module(speech.filePath(QStringLiteral("modules/silent.conf")));
+        if (!speech.mkpath(QStringLiteral("modules")) || !configuration.open(QIODevice::WriteOnly)
+            || !module.open(QIODevice::WriteOnly))
+            return fail(QStringLiteral("cannot write speech-dispatcher's configuration in %1").arg(speech.path()));
+        configuration.write("AudioOutputMethod \"alsa\"\nAudioALSADevice \"null\"\n"
+                            "AddModule \"silent\" \"sd_generic\" \"silent.conf\"\nDefaultModule silent\n");
+        // Without a voice, the generic module takes its synthesizer for a missing one.
+        module.write("GenericExecuteSynth \"true\"\nAddVoice \"en\" \"MALE1\" \"silent\"\n");
+        if (!configuration.flush() || !module.flush())
+            return fail(QStringLiteral("cannot write speech-dispatcher's configuration in %1").arg(speech.path()));
+        const QString socket = speech.filePath(QStringLiteral("speechd.sock"));
+        speech_ = e2e::Service::started(QStringLiteral("speech-dispatcher"), QStringLiteral("speech-dispatcher"),
+                                        {QStringLiteral("--run-single"), QStringLiteral("--timeout"),
+                                         QStringLiteral("0"), QStringLiteral("--config-dir"), speech.path(),
+                                         QStringLiteral("--socket-path"), socket},
+                                        environment_, e2e::Processes::Own);
+        environment_.insert(QStringLiteral("SPEECHD_ADDRESS"), QStringLiteral("unix_socket:") + socket);
+        environment_.insert(QStringLiteral("SPEECHD_CMD"), QStringLiteral("/bin/false"));
+        const bool serving = QTest::qWaitFor(
+            [&] { return !e2e::Refuses(QFile::encodeName(socket)) || speech_->process().state() != QProcess::Running; },
+            kStartTimeoutMs);
+        return (serving && speech_->process().state() == QProcess::Running)
+               || fail(
+                   QStringLiteral("speech-dispatcher does not serve %1: %2").arg(socket, Output(speech_->process())));
     }
 
     // "43.1" from Orca 43; "Orca version 48.1, AT-SPI2 version: ..." from Orca 48.
@@ -333,12 +314,11 @@ private:
         }
     }
 
-    // Declared first, so that it is given up last, once Orca has ended.
-    OrcaTurn turn_;
     QTemporaryDir home_;
     DebugOutput debug_;
     QProcessEnvironment environment_;
     int release_ = 0;
+    std::unique_ptr<e2e::Service> speech_; // declared before Orca, so that it ends after Orca
     std::unique_ptr<e2e::Service> service_;
     Heard heard_;
     QString failure_;
@@ -410,10 +390,21 @@ void tst_Orca::init()
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
 }
 
+// Orca, its speech-dispatcher and all they started have gone with the session, pass or fail.
+void tst_Orca::cleanup()
+{
+    QStringList left;
+    const bool gone = QTest::qWaitFor(
+        [&] { return (left = e2e::ProcessesWith(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_)).isEmpty(); },
+        e2e::kPatienceMs);
+    QVERIFY2(gone, qPrintable(QStringLiteral("still running: ") + left.join(QStringLiteral(", "))));
+}
+
 void tst_Orca::speaks()
 {
     QFETCH(std::optional<int>, busDelayMs);
     e2e::Session session({.accessibilityBusDelayMs = busDelayMs});
+    runtimeDir_ = session.environment().value(QStringLiteral("XDG_RUNTIME_DIR"));
     QVERIFY2(session.start(), qPrintable(session.failure()));
     Orca orca;
     QVERIFY2(orca.start(session), qPrintable(orca.failure()));

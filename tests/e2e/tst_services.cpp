@@ -1,0 +1,160 @@
+// SPDX-FileCopyrightText: 2026 The Color Configure developers
+// SPDX-License-Identifier: MIT
+
+#include "session.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <cstdio>
+
+// What a session's services leave behind when they detach themselves, as a daemon does (a
+// double fork and setsid()), is gone once the session has: after a test that passes, one that
+// fails, and, for a service with processes of its own, one that is killed. A test of this
+// executable's own (Leaver) starts the service and ends each way, in a process of its own.
+class tst_Services : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Ending { Passes, Fails, Killed };
+    Q_ENUM(Ending)
+
+private slots:
+    void init();
+
+    void endsWhatTheyLeaveBehind_data();
+    void endsWhatTheyLeaveBehind();
+};
+
+namespace {
+
+constexpr auto kLeaverArgument = "--leave-behind";
+
+// Whether both sleeps of the detaching service below run with the runtime folder, the service's
+// own and the one it left; running, what does. (A process's environment reads empty while it is
+// in exec; unshare, which holds processes of their own, has the folder too.)
+bool BothSleep(const QString &runtimeDir, QStringList &running)
+{
+    running = e2e::ProcessesWith(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+    return running.filter(QStringLiteral("(sleep 600)")).size() == 2;
+}
+
+// A service that leaves a process behind, out of its group and session, and runs on itself.
+const QStringList kDetaching{QStringLiteral("-c"), QStringLiteral("(setsid sleep 600 &); exec sleep 600")};
+
+// A test that starts the detaching service in a session, says the session's runtime folder,
+// which the service's processes have in their environment, on a line of its own, and then, once
+// it has read a line, passes or fails as it was told. Killed, it waits on until it is.
+class Leaver : public QObject
+{
+    Q_OBJECT
+
+public:
+    Leaver(bool fails, e2e::Processes processes)
+        : fails_(fails)
+        , processes_(processes)
+    {
+    }
+
+private slots:
+    void leaves()
+    {
+        e2e::Session session;
+        const auto service = e2e::Service::started(QStringLiteral("detaching"), QStringLiteral("/bin/sh"), kDetaching,
+                                                   session.environment(), processes_);
+        const QString runtimeDir = session.environment().value(QStringLiteral("XDG_RUNTIME_DIR"));
+        QStringList running;
+        QVERIFY2(QTest::qWaitFor([&] { return BothSleep(runtimeDir, running); }, e2e::kPatienceMs),
+                 qPrintable(running.join(QStringLiteral(", "))));
+        std::printf("runtime %s\n", qPrintable(runtimeDir));
+        std::fflush(stdout);
+        char line[2];
+        QVERIFY(std::fgets(line, sizeof line, stdin));
+        QVERIFY2(!fails_, "failing as told");
+    }
+
+private:
+    bool fails_;
+    e2e::Processes processes_;
+};
+
+} // namespace
+
+void tst_Services::init()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+}
+
+void tst_Services::endsWhatTheyLeaveBehind_data()
+{
+    QTest::addColumn<e2e::Processes>("processes");
+    QTest::addColumn<Ending>("ending");
+    QTest::newRow("shared, passes") << e2e::Processes::Shared << Ending::Passes;
+    QTest::newRow("shared, fails") << e2e::Processes::Shared << Ending::Fails;
+    QTest::newRow("own, passes") << e2e::Processes::Own << Ending::Passes;
+    QTest::newRow("own, fails") << e2e::Processes::Own << Ending::Fails;
+    // Killed, the test has no say: the kernel ends the namespace with unshare, which it kills
+    // with the test. (ctest kills a test that runs out of time with all its descendants, those
+    // it took in among them.)
+    QTest::newRow("own, killed") << e2e::Processes::Own << Ending::Killed;
+}
+
+void tst_Services::endsWhatTheyLeaveBehind()
+{
+    QFETCH(e2e::Processes, processes);
+    QFETCH(Ending, ending);
+    QProcess leaver;
+    const auto reaped = qScopeGuard([&] {
+        leaver.kill();
+        leaver.waitForFinished(e2e::kPatienceMs);
+    });
+    leaver.start(QCoreApplication::applicationFilePath(),
+                 {QLatin1StringView(kLeaverArgument), QString::number(ending == Ending::Fails),
+                  QString::number(int(processes))});
+    QByteArray said;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     said += leaver.readAllStandardOutput();
+                     return said.contains("runtime ") && said.endsWith('\n');
+                 },
+                 e2e::kPatienceMs),
+             said.constData());
+    const QByteArray line = said.mid(said.indexOf("runtime ")).trimmed();
+    const QString runtimeDir = QString::fromLocal8Bit(line.mid(line.indexOf(' ') + 1));
+    QStringList running;
+    QVERIFY2(BothSleep(runtimeDir, running), qPrintable(running.join(QStringLiteral(", "))));
+
+    if (ending == Ending::Killed) {
+        leaver.kill();
+        QVERIFY(leaver.waitForFinished(e2e::kPatienceMs));
+        QCOMPARE(leaver.exitStatus(), QProcess::CrashExit);
+    } else {
+        leaver.write("\n");
+        QVERIFY(leaver.waitForFinished(e2e::kPatienceMs));
+        QCOMPARE(leaver.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(leaver.exitCode(), ending == Ending::Fails ? 1 : 0);
+    }
+    QStringList left;
+    const bool gone = QTest::qWaitFor(
+        [&] { return (left = e2e::ProcessesWith(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir)).isEmpty(); },
+        e2e::kPatienceMs);
+    QVERIFY2(gone, qPrintable(QStringLiteral("still running: ") + left.join(QStringLiteral(", "))
+                              + QStringLiteral("\nthe test said: ") + QString::fromLocal8Bit(said)));
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    if (argc == 4 && qstrcmp(argv[1], kLeaverArgument) == 0) {
+        Leaver leaver(qstrcmp(argv[2], "1") == 0, e2e::Processes(QByteArray(argv[3]).toInt()));
+        return QTest::qExec(&leaver, 1, argv);
+    }
+    tst_Services test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_services.moc"
