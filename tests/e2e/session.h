@@ -223,7 +223,8 @@ private:
     QString busAddress_;
     QString sessionBusName_;
     QString accessibilityBusName_;
-    int displayHold_ = -1; // keeps the X display's number from other servers
+    int displayHold_ = -1; // keeps the X display's number from other servers, with its lock file
+    int displayNumber_ = -1;
     xcb_connection_t *connection_ = nullptr;
     xcb_window_t root_ = XCB_NONE;
     xcb_window_t window_ = XCB_NONE;
