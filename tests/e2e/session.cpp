@@ -17,6 +17,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
@@ -63,22 +64,63 @@ QString FirstLine(QProcess &process, int timeoutMs)
     return QString::fromLocal8Bit(out.left(out.indexOf('\n'))).trimmed();
 }
 
+// What a client's connection to the Unix socket meets: 0 when a server takes it, else the error
+// (ECONNREFUSED where nothing serves).
+int ConnectError(const QByteArray &socketName)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (std::size_t(socketName.size()) >= sizeof address.sun_path)
+        return ENAMETOOLONG;
+    std::memcpy(address.sun_path, socketName.constData(), std::size_t(socketName.size()));
+    const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int error = ::connect(client, reinterpret_cast<const sockaddr *>(&address),
+                                socklen_t(offsetof(sockaddr_un, sun_path) + std::size_t(socketName.size())))
+                              == 0
+                          ? 0
+                          : errno;
+    ::close(client);
+    return error;
+}
+
+QByteArray SocketFile(int number)
+{
+    return "/tmp/.X11-unix/X" + QByteArray::number(number);
+}
+
+QByteArray LockFile(int number)
+{
+    return "/tmp/.X" + QByteArray::number(number) + "-lock";
+}
+
+// What an X client meets on the display's sockets, the abstract one first and then the file, as
+// libxcb tries them: why a client found no server.
+QString ClientSees(int number)
+{
+    const auto seen = [](const QByteArray &socketName) {
+        const int error = ConnectError(socketName);
+        return error == 0 ? QStringLiteral("taken") : QString::fromLocal8Bit(std::strerror(error));
+    };
+    const QByteArray file = SocketFile(number);
+    return QStringLiteral("the abstract socket: %1; %2: %3")
+        .arg(seen(QByteArray(1, '\0') + file), QString::fromLatin1(file), seen(file));
+}
+
 // Takes an X display number for the session's server, kept from every other X server until the
-// returned socket is closed: an X server on Linux listens on an abstract socket named after its
-// display, and one that cannot have that name (Xvfb -displayfd among them) leaves the number
-// alone. The socket is bound but never listens, so that a client asking for the display there
-// is refused and goes on to the server's socket in /tmp/.X11-unix. The numbers start at 100:
-// KWin takes one from 0 to 99 for its Xwayland, and where it finds no lock file yet (before the
-// session's server has made its own) it removes the socket file and moves on from the number
-// whose abstract socket is held, so that the session's server would lose its socket. Returns
-// the socket, or -1 when every number is in use.
+// returned socket is closed and the number's lock file removed. An X server on Linux listens on
+// an abstract socket named after its display, and one that cannot have that name (Xvfb
+// -displayfd among them) leaves the number alone. The socket is bound but never listens, so that
+// a client asking for the display there is refused and goes on to the server's socket in
+// /tmp/.X11-unix. Xvfb -displayfd makes no lock file, which other servers go by first: KWin's
+// Xwayland, finding none, removes the number's socket file before it tries the abstract socket,
+// and every client after that finds no server. So the lock is made here, naming this process as
+// an X server names itself. Returns the socket, or -1 when every number is in use.
 int ReserveDisplay(int &number)
 {
-    for (number = 100; number < 1100; ++number) {
-        const QByteArray path = "/tmp/.X11-unix/X" + QByteArray::number(number);
-        // A server that keeps off the abstract socket still leaves its lock or socket file.
-        if (QFileInfo::exists(QString::fromLatin1(path))
-            || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+    for (number = 0; number < 1000; ++number) {
+        const QByteArray path = SocketFile(number);
+        // A server that keeps off the abstract socket still leaves its socket file.
+        if (QFileInfo::exists(QString::fromLatin1(path)))
             continue;
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -86,8 +128,21 @@ int ReserveDisplay(int &number)
         const int hold = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (::bind(hold, reinterpret_cast<const sockaddr *>(&address),
                    socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::size_t(path.size())))
-            == 0)
-            return hold;
+            != 0) {
+            ::close(hold);
+            continue;
+        }
+        // Only with the number held, so that a session never takes another's lock for its own. A
+        // lock already there is a server's that keeps off the abstract socket, or a stale one.
+        const int lock = ::open(LockFile(number).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+        if (lock >= 0) {
+            const QByteArray pid = QByteArray::number(::getpid()).rightJustified(10) + '\n';
+            const bool written = ::write(lock, pid.constData(), std::size_t(pid.size())) == pid.size();
+            ::close(lock);
+            if (written)
+                return hold;
+            ::unlink(LockFile(number).constData());
+        }
         ::close(hold);
     }
     return -1;
@@ -280,8 +335,10 @@ Session::~Session()
     if (compositorHold_ >= 0)
         ::close(compositorHold_);
     EndLeftBehind();
-    if (displayHold_ >= 0)
+    if (displayHold_ >= 0) {
+        ::unlink(LockFile(displayNumber_).constData());
         ::close(displayHold_);
+    }
 }
 
 bool Session::fail(const QString &reason)
@@ -445,11 +502,10 @@ std::unique_ptr<Service> Session::startBeside(const QString &name, const QString
 
 bool Session::startX()
 {
-    int number = 0;
-    displayHold_ = ReserveDisplay(number);
+    displayHold_ = ReserveDisplay(displayNumber_);
     if (displayHold_ < 0)
         return fail(QStringLiteral("no free X display number"));
-    display_ = QLatin1Char(':') + QString::number(number);
+    display_ = QLatin1Char(':') + QString::number(displayNumber_);
     // The server alone, so that stopping it waits for the server itself: it starts nothing
     // that outlives it. It keeps off the abstract socket that holds its number; -displayfd 1
     // prints the number once it serves. A screen of 1280 x 1024 at 96 dpi, and as many inches
@@ -461,7 +517,7 @@ bool Session::startX()
                           QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                           QStringLiteral("-nolisten"), QStringLiteral("local")},
                          environment()));
-    if (FirstLine(server.process(), kPatienceMs) != QString::number(number))
+    if (FirstLine(server.process(), kPatienceMs) != QString::number(displayNumber_))
         return fail(QStringLiteral("Xvfb does not serve %1").arg(display_));
     return connectToX({});
 }
@@ -491,7 +547,7 @@ bool Session::connectToX(const QString &authorityFile)
     connection_ = xcb_connect_to_display_with_auth_info(display_.toLatin1().constData(),
                                                         cookie.isEmpty() ? nullptr : &authority, nullptr);
     if (xcb_connection_has_error(connection_))
-        return fail(QStringLiteral("cannot connect to %1").arg(display_));
+        return fail(QStringLiteral("cannot connect to %1 (%2)").arg(display_, ClientSees(displayNumber_)));
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
 
     // What xrdb -merge leaves on a desktop's root window; Qt reads Xft.dpi from it.
@@ -518,7 +574,7 @@ bool Session::stopDisplayServer()
     // Asked as the program asks: an X client tries the abstract socket, then the file.
     const auto refuses = [this] {
         if (options_.server == DisplayServer::Wayland)
-            return Refuses(QFile::encodeName(runtimeDir_.filePath(waylandDisplay_)));
+            return ConnectError(QFile::encodeName(runtimeDir_.filePath(waylandDisplay_))) != 0;
         xcb_connection_t *client = xcb_connect(display_.toLatin1().constData(), nullptr);
         const bool refused = xcb_connection_has_error(client);
         xcb_disconnect(client);
@@ -798,9 +854,10 @@ bool Session::startProgram()
     const bool shown = QTest::qWaitFor(
         [this] { return findProgramWindow() || program_->process().state() != QProcess::Running; }, kPatienceMs);
     if (program_->process().state() != QProcess::Running)
-        return fail(QStringLiteral("the program ended with status %1: %2")
+        return fail(QStringLiteral("the program ended with status %1: %2\nA client of %3 now meets %4")
                         .arg(program_->process().exitCode())
-                        .arg(QString::fromLocal8Bit(program_->process().readAllStandardError())));
+                        .arg(QString::fromLocal8Bit(program_->process().readAllStandardError()), display_,
+                             ClientSees(displayNumber_)));
     if (!shown)
         return fail(QStringLiteral("the program's window did not come up with the focus"));
     // A compositing manager brings a new window onto the screen in its own time (mutter with
