@@ -277,7 +277,7 @@ private:
     QString sessionBusName_;
     QString launcherBusName_; // the launcher's own bus, where a stand-in takes its place
     QString accessibilityBusName_;
-    int displayHold_ = -1;    // keeps the X display's number from other servers, with its lock file
+    int displayHold_ = -1; // keeps the X display's number from other servers, with its lock file
     int displayNumber_ = -1;
     int compositorHold_ = -1; // the write end of the pipe that keeps the compositor's child
     xcb_connection_t *connection_ = nullptr;
