@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -104,6 +105,24 @@ QString ClientSees(int number)
     const QByteArray file = SocketFile(number);
     return QStringLiteral("the abstract socket: %1; %2: %3")
         .arg(seen(QByteArray(1, '\0') + file), QString::fromLatin1(file), seen(file));
+}
+
+// Makes the folder of the X servers' sockets where none is yet, as a desktop's start-up does
+// (systemd-tmpfiles), all at once: an X server that finds none makes it itself, and two doing so
+// together see it half made (its sticky bit not yet set), and one ends, "Cannot establish any
+// listening sockets". Empty on success, else why not.
+QString MakeSocketFolder()
+{
+    const QString folder = QStringLiteral("/tmp/.X11-unix");
+    if (QFileInfo(folder).isDir())
+        return {};
+    QByteArray made = "/tmp/.X11-unix.XXXXXX";
+    if (!::mkdtemp(made.data()) || ::chmod(made.constData(), 01777) != 0)
+        return QStringLiteral("cannot make %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    // Someone else's may have come first; then that one serves.
+    if (::rename(made.constData(), QFile::encodeName(folder).constData()) != 0)
+        ::rmdir(made.constData());
+    return QFileInfo(folder).isDir() ? QString() : QStringLiteral("cannot make %1").arg(folder);
 }
 
 // Takes an X display number for the session's server, kept from every other X server until the
@@ -502,6 +521,8 @@ std::unique_ptr<Service> Session::startBeside(const QString &name, const QString
 
 bool Session::startX()
 {
+    if (const QString unmade = MakeSocketFolder(); !unmade.isEmpty())
+        return fail(unmade);
     displayHold_ = ReserveDisplay(displayNumber_);
     if (displayHold_ < 0)
         return fail(QStringLiteral("no free X display number"));
