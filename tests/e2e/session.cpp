@@ -414,10 +414,13 @@ bool Session::start()
         return fail(QStringLiteral("cannot make a home folder in %1").arg(runtimeDir_.path()));
     if (options_.server == DisplayServer::X11 && !startX())
         return false;
-    // Mutter and KWin take their names on the session bus as they start.
-    const bool busesFirst = options_.server == DisplayServer::X11 ? options_.windowManager == WindowManager::Mutter
-                                                                        || options_.windowManager == WindowManager::KWin
-                                                                  : options_.compositor != Compositor::Weston;
+    // Mutter and KWin take their names on the session bus as they start. Under Wine there is no
+    // bus to take them on.
+    const bool busesFirst =
+        !options_.wine
+        && (options_.server == DisplayServer::X11
+                ? options_.windowManager == WindowManager::Mutter || options_.windowManager == WindowManager::KWin
+                : options_.compositor != Compositor::Weston);
     if (busesFirst && !startBuses())
         return false;
     if (options_.server == DisplayServer::Wayland && !startWayland())
