@@ -636,6 +636,11 @@ bool Session::waitForWindowManager(const QString &manager)
     if (!managing)
         return fail(manager + QStringLiteral(" did not come up"));
 
+    // A desktop's Wayland compositor manages X11 windows once it has said so above, whatever
+    // windowManager says. mutter 48 there gives the probe below no focus, and mutter 43 leaves it
+    // without now and then; the program asks for the focus itself (QWidget::activateWindow).
+    if (options_.server == DisplayServer::Wayland)
+        return true;
     // openbox gives a new window no focus of its own accord on a server that has seen no input
     // yet; the program asks for it, and the test of that is the program's window itself.
     if (options_.windowManager == WindowManager::Openbox)
@@ -645,11 +650,6 @@ bool Session::waitForWindowManager(const QString &manager)
     if (options_.windowManager == WindowManager::Mutter || options_.windowManager == WindowManager::KWin)
         return QTest::qWaitFor([this] { return composited(); }, kPatienceMs)
                || fail(manager + QStringLiteral(" does not composite"));
-    // A desktop's Wayland compositor manages X11 windows once it has said so above. mutter 48
-    // there gives the probe no focus either, and mutter 43 leaves it without now and then;
-    // the program asks for the focus itself (QWidget::activateWindow).
-    if (options_.server == DisplayServer::Wayland)
-        return true;
     // Ready once it gives a new window the keyboard, as the program's window will need, and lets
     // the window go again once it is destroyed: its list of clients names it no more. (icewm
     // 3.7 may go on naming a destroyed window active until another one takes the focus.)
