@@ -1127,7 +1127,7 @@ int Session::repeatUntil(const std::function<void()> &gesture, const std::functi
     return held ? gestures : -gestures;
 }
 
-void Session::drag(QPoint from, QPoint to, int button)
+bool Session::drag(QPoint from, QPoint to, int button)
 {
     // A window manager tells a drag from a click by how far and how long the pointer moves
     // while the button is down; a burst of motion at one instant reads as a click.
@@ -1138,7 +1138,18 @@ void Session::drag(QPoint from, QPoint to, int button)
         QTest::qWait(5);
         moveMouse(from + (to - from) * step / kSteps);
     }
+    // Another client's grab, the one a press gives whoever takes it, makes the test's own fail;
+    // one that succeeds held nothing and is let go at once.
+    const auto grab = Owned(
+        xcb_grab_pointer_reply(connection_,
+                               xcb_grab_pointer(connection_, 0, root_, XCB_EVENT_MASK_NO_EVENT, XCB_GRAB_MODE_ASYNC,
+                                                XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+                               nullptr));
+    const bool held = grab && grab->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+    if (grab && grab->status == XCB_GRAB_STATUS_SUCCESS)
+        xcb_ungrab_pointer(connection_, XCB_CURRENT_TIME);
     releaseButton(button);
+    return held;
 }
 
 xcb_keycode_t Session::keycode(quint32 keysym) const
