@@ -126,7 +126,9 @@ void tst_Frame::frame()
     const QStringList states = atomNames("_NET_WM_STATE");
     QVERIFY2(states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(states.join(u' ')));
 
-    QCOMPARE(session.property(window, "_NET_WM_ICON").size(), 0);
+    // The program gives the window no icon; some window managers give it one of theirs.
+    if (!desktop.iconsAnyWindow)
+        QCOMPARE(session.property(window, "_NET_WM_ICON").size(), 0);
     const QList<quint32> wmHints = session.property32(window, "WM_HINTS");
     QVERIFY(!wmHints.isEmpty());
     QCOMPARE(wmHints.front() & (kIconPixmapHint | kIconWindowHint | kIconMaskHint), 0u);
@@ -172,8 +174,10 @@ void tst_Frame::minimizeAndRestore()
     QTRY_COMPARE_WITH_TIMEOUT(state(), kNormalState, e2e::kPatienceMs);
     QVERIFY2(QTest::qWaitFor([&] { return session.hasKeyboard(window); }, e2e::kPatienceMs),
              "the window came back without the keyboard");
+    // openbox draws the frame on its way back from the taskbar: the window is at its place once
+    // that is over.
+    QTRY_COMPARE_WITH_TIMEOUT(session.clientArea(), clientArea, e2e::kPatienceMs);
     QVERIFY2(session.waitForWindowOnScreen(), qPrintable(session.failure()));
-    QCOMPARE(session.clientArea(), clientArea);
     QVERIFY2(mixer.shows(0, 77, 0), qPrintable(mixer.failure()));
     QCOMPARE(mixer.focusedControl(), QStringLiteral("HScroll2"));
     // The keys go where the focus is seen.
