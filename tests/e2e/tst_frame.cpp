@@ -117,6 +117,12 @@ void tst_Frame::frame()
 
     // What the window manager offers, having read the program's frame hints.
     const QStringList actions = atomNames("_NET_WM_ALLOWED_ACTIONS");
+    // What docs/desktops.md tells of each window manager, as the run shows it (ctest -V).
+    QStringList extents;
+    for (quint32 extent : session.property32(window, "_NET_FRAME_EXTENTS"))
+        extents.append(QString::number(extent));
+    qInfo("frame extents (left, right, top, bottom) %s; allowed actions %s",
+          qPrintable(extents.join(QStringLiteral(", "))), qPrintable(actions.join(u' ')));
     QVERIFY2(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE")), qPrintable(actions.join(u' ')));
     for (const char *absent : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
         QVERIFY2(!actions.contains(QLatin1StringView(absent)), qPrintable(actions.join(u' ')));
