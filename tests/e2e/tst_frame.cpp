@@ -180,8 +180,8 @@ void tst_Frame::minimizeAndRestore()
     QTRY_COMPARE_WITH_TIMEOUT(state(), kNormalState, e2e::kPatienceMs);
     QVERIFY2(QTest::qWaitFor([&] { return session.hasKeyboard(window); }, e2e::kPatienceMs),
              "the window came back without the keyboard");
-    // openbox draws the frame on its way back from the taskbar: the window is at its place once
-    // that is over.
+    // openbox draws the window on its way back from the taskbar: it is at its place once that
+    // is over.
     QTRY_COMPARE_WITH_TIMEOUT(session.clientArea(), clientArea, e2e::kPatienceMs);
     QVERIFY2(session.waitForWindowOnScreen(), qPrintable(session.failure()));
     QVERIFY2(mixer.shows(0, 77, 0), qPrintable(mixer.failure()));
