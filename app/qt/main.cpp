@@ -17,12 +17,13 @@ namespace {
 // window goes to X11: only there can it stand at its place, stay off the taskbar and ask for
 // a frame without minimize and maximize buttons. Qt would take Wayland first there. Wayland
 // stays the second choice, for a session whose X server has gone. The user's own choice of
-// platform (QT_QPA_PLATFORM) stands, as Qt reads it: set and not empty.
+// platform (QT_QPA_PLATFORM) stands, as Qt reads it: set and not empty, as a display's name is
+// only when not empty.
 bool PrefersX11()
 {
     const bool waylandSession =
-        qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
-    return waylandSession && qEnvironmentVariableIsSet("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
+    return waylandSession && !qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
 } // namespace

@@ -11,6 +11,10 @@ std::span<const Desktop> Desktops()
 {
     static const Desktop desktops[] = {
         {.name = QStringLiteral("icewm"), .options = {.windowManager = WindowManager::IceWM}},
+        {.name = QStringLiteral("openbox"),
+         .options = {.windowManager = WindowManager::Openbox},
+         .minimizesAnyWindow = true,
+         .iconsAnyWindow = true},
         {.name = QStringLiteral("GNOME X11 (mutter)"), .options = {.windowManager = WindowManager::Mutter}},
         {.name = QStringLiteral("Plasma X11 (KWin)"),
          .options = {.windowManager = WindowManager::KWin},

@@ -18,8 +18,11 @@ struct Desktop {
     QString name;
     SessionOptions options;
     // It offers minimize for every normal window, whatever the window's Motif hints say (KWin's
-    // own policy); otherwise it takes minimize, like maximize, from the hints.
+    // own policy, and openbox's); otherwise it takes minimize, like maximize, from the hints.
     bool minimizesAnyWindow = false;
+    // It gives a window that has no icon one of its own in _NET_WM_ICON, for taskbars and
+    // pagers to show (openbox's default icon).
+    bool iconsAnyWindow = false;
     // The frame takes the X server's input, as XTest gives it. A Wayland compositor takes the
     // input for the frames it draws from its own seat: there XTest reaches the window alone.
     bool frameTakesXInput = true;

@@ -433,10 +433,13 @@ bool Session::start()
         return fail(QStringLiteral("cannot make a home folder in %1").arg(runtimeDir_.path()));
     if (options_.server == DisplayServer::X11 && !startX())
         return false;
-    // Mutter and KWin take their names on the session bus as they start.
-    const bool busesFirst = options_.server == DisplayServer::X11 ? options_.windowManager == WindowManager::Mutter
-                                                                        || options_.windowManager == WindowManager::KWin
-                                                                  : options_.compositor != Compositor::Weston;
+    // Mutter and KWin take their names on the session bus as they start. Under Wine there is no
+    // bus to take them on.
+    const bool busesFirst =
+        !options_.wine
+        && (options_.server == DisplayServer::X11
+                ? options_.windowManager == WindowManager::Mutter || options_.windowManager == WindowManager::KWin
+                : options_.compositor != Compositor::Weston);
     if (busesFirst && !startBuses())
         return false;
     if (options_.server == DisplayServer::Wayland && !startWayland())
@@ -654,6 +657,11 @@ bool Session::waitForWindowManager(const QString &manager)
     if (!managing)
         return fail(manager + QStringLiteral(" did not come up"));
 
+    // A desktop's Wayland compositor manages X11 windows once it has said so above, whatever
+    // windowManager says. mutter 48 there gives the probe below no focus, and mutter 43 leaves it
+    // without now and then; the program asks for the focus itself (QWidget::activateWindow).
+    if (options_.server == DisplayServer::Wayland)
+        return true;
     // openbox gives a new window no focus of its own accord on a server that has seen no input
     // yet; the program asks for it, and the test of that is the program's window itself.
     if (options_.windowManager == WindowManager::Openbox)
@@ -663,11 +671,6 @@ bool Session::waitForWindowManager(const QString &manager)
     if (options_.windowManager == WindowManager::Mutter || options_.windowManager == WindowManager::KWin)
         return QTest::qWaitFor([this] { return composited(); }, kPatienceMs)
                || fail(manager + QStringLiteral(" does not composite"));
-    // A desktop's Wayland compositor manages X11 windows once it has said so above. mutter 48
-    // there gives the probe no focus either, and mutter 43 leaves it without now and then;
-    // the program asks for the focus itself (QWidget::activateWindow).
-    if (options_.server == DisplayServer::Wayland)
-        return true;
     // Ready once it gives a new window the keyboard, as the program's window will need, and lets
     // the window go again once it is destroyed: its list of clients names it no more. (icewm
     // 3.7 may go on naming a destroyed window active until another one takes the focus.)
@@ -1145,7 +1148,7 @@ int Session::repeatUntil(const std::function<void()> &gesture, const std::functi
     return held ? gestures : -gestures;
 }
 
-void Session::drag(QPoint from, QPoint to, int button)
+bool Session::drag(QPoint from, QPoint to, int button)
 {
     // A window manager tells a drag from a click by how far and how long the pointer moves
     // while the button is down; a burst of motion at one instant reads as a click.
@@ -1156,7 +1159,18 @@ void Session::drag(QPoint from, QPoint to, int button)
         QTest::qWait(5);
         moveMouse(from + (to - from) * step / kSteps);
     }
+    // Another client's grab, the one a press gives whoever takes it, makes the test's own fail;
+    // one that succeeds held nothing and is let go at once.
+    const auto grab = Owned(
+        xcb_grab_pointer_reply(connection_,
+                               xcb_grab_pointer(connection_, 0, root_, XCB_EVENT_MASK_NO_EVENT, XCB_GRAB_MODE_ASYNC,
+                                                XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+                               nullptr));
+    const bool held = grab && grab->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+    if (grab && grab->status == XCB_GRAB_STATUS_SUCCESS)
+        xcb_ungrab_pointer(connection_, XCB_CURRENT_TIME);
     releaseButton(button);
+    return held;
 }
 
 xcb_keycode_t Session::keycode(quint32 keysym) const

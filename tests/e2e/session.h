@@ -213,8 +213,10 @@ public:
     // by (KWin 6, a drag on the title bar right after one on the frame's corner).
     int dragUntil(QPoint from, QPoint to, const std::function<bool()> &done, int timeoutMs = kPatienceMs);
     // Presses at one point, moves to the other as a hand does, in steps over some tens of
-    // milliseconds, and releases there.
-    void drag(QPoint from, QPoint to, int button = 1);
+    // milliseconds, and releases there. Whether a client held the pointer before the release,
+    // as the one that takes a press does (the window manager, on its frame): whether the drag
+    // reached anyone.
+    bool drag(QPoint from, QPoint to, int button = 1);
     // Presses the modifiers, taps the key, and releases them again (X keysyms, e.g. XK_Tab).
     void tapKey(quint32 keysym, const QList<quint32> &modifiers = {});
 

@@ -20,8 +20,6 @@ private slots:
 
     void ends_data();
     void ends();
-    void endsUnderDesktop_data();
-    void endsUnderDesktop();
 };
 
 void tst_Ending::init()
@@ -31,43 +29,39 @@ void tst_Ending::init()
 
 void tst_Ending::ends_data()
 {
-    QTest::addColumn<Ending>("ending");
-    QTest::newRow("click on Exit") << Ending::ExitClicked;
-    QTest::newRow("Alt+X") << Ending::AltX;
-    QTest::newRow("the window manager's close key, Alt+F4") << Ending::AltF4;
-    QTest::newRow("the window manager's close, asked by a taskbar") << Ending::CloseRequest;
-}
-
-void tst_Ending::ends()
-{
-    QFETCH(Ending, ending);
-    e2e::Mixer mixer;
-    QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
-    e2e::Session &session = mixer.session();
-
-    e2e::End(session, mixer.place("cmdExit").center(), ending);
-    e2e::VerifyEnded(session);
-    QTRY_COMPARE_WITH_TIMEOUT(session.programWindows(), QList<xcb_window_t>(), e2e::kPatienceMs);
-}
-
-void tst_Ending::endsUnderDesktop_data()
-{
     QTest::addColumn<e2e::Desktop>("desktop");
     QTest::addColumn<Ending>("ending");
+    // Under every desktop the program's own key and the frame's close box end it (where XTest
+    // cannot reach the frame, the window manager's close that the close box asks for); under
+    // icewm every other way too.
+    enum class Under { IceWM, Every, FrameTakingXInput, IceWMOrFrameOutOfReach };
+    const struct {
+        const char *name;
+        Ending ending;
+        Under under;
+    } endings[] = {
+        {"click on Exit", Ending::ExitClicked, Under::IceWM},
+        {"Alt+X", Ending::AltX, Under::Every},
+        {"the window manager's close key, Alt+F4", Ending::AltF4, Under::IceWM},
+        {"the window manager's close, asked by a taskbar", Ending::CloseRequest, Under::IceWMOrFrameOutOfReach},
+        {"a click on the close box", Ending::CloseBox, Under::FrameTakingXInput},
+    };
     for (const e2e::Desktop &desktop : e2e::Desktops()) {
-        QTest::addRow("%s: Alt+X", qPrintable(desktop.name)) << desktop << Ending::AltX;
-        if (desktop.frameTakesXInput)
-            QTest::addRow("%s: a click on the close box", qPrintable(desktop.name)) << desktop << Ending::CloseBox;
-        else
-            QTest::addRow("%s: the window manager's close", qPrintable(desktop.name))
-                << desktop << Ending::CloseRequest;
+        const bool icewm = desktop.options.server == e2e::DisplayServer::X11
+                           && desktop.options.windowManager == e2e::WindowManager::IceWM;
+        for (const auto &ending : endings) {
+            const bool runs =
+                ending.under == Under::Every || (ending.under == Under::IceWM && icewm)
+                || (ending.under == Under::FrameTakingXInput && desktop.frameTakesXInput)
+                || (ending.under == Under::IceWMOrFrameOutOfReach && (icewm || !desktop.frameTakesXInput));
+            if (runs)
+                QTest::addRow("%s: %s", qPrintable(desktop.name), ending.name) << desktop << ending.ending;
+        }
     }
 }
 
-// Under each desktop's window manager the window opens with the first bar focused, and the
-// program's own key and the frame's close box end it (where XTest cannot reach the frame, the
-// window manager's close that the close box asks for).
-void tst_Ending::endsUnderDesktop()
+// The window opens with the first bar focused, and each way ends it.
+void tst_Ending::ends()
 {
     QFETCH(const e2e::Desktop, desktop);
     QFETCH(Ending, ending);

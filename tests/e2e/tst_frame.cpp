@@ -117,6 +117,12 @@ void tst_Frame::frame()
 
     // What the window manager offers, having read the program's frame hints.
     const QStringList actions = atomNames("_NET_WM_ALLOWED_ACTIONS");
+    // What docs/desktops.md tells of each window manager, as the run shows it (ctest -V).
+    QStringList extents;
+    for (quint32 extent : session.property32(window, "_NET_FRAME_EXTENTS"))
+        extents.append(QString::number(extent));
+    qInfo("frame extents (left, right, top, bottom) %s; allowed actions %s",
+          qPrintable(extents.join(QStringLiteral(", "))), qPrintable(actions.join(u' ')));
     QVERIFY2(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE")), qPrintable(actions.join(u' ')));
     for (const char *absent : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
         QVERIFY2(!actions.contains(QLatin1StringView(absent)), qPrintable(actions.join(u' ')));
@@ -126,7 +132,9 @@ void tst_Frame::frame()
     const QStringList states = atomNames("_NET_WM_STATE");
     QVERIFY2(states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(states.join(u' ')));
 
-    QCOMPARE(session.property(window, "_NET_WM_ICON").size(), 0);
+    // The program gives the window no icon; some window managers give it one of theirs.
+    if (!desktop.iconsAnyWindow)
+        QCOMPARE(session.property(window, "_NET_WM_ICON").size(), 0);
     const QList<quint32> wmHints = session.property32(window, "WM_HINTS");
     QVERIFY(!wmHints.isEmpty());
     QCOMPARE(wmHints.front() & (kIconPixmapHint | kIconWindowHint | kIconMaskHint), 0u);
@@ -172,8 +180,10 @@ void tst_Frame::minimizeAndRestore()
     QTRY_COMPARE_WITH_TIMEOUT(state(), kNormalState, e2e::kPatienceMs);
     QVERIFY2(QTest::qWaitFor([&] { return session.hasKeyboard(window); }, e2e::kPatienceMs),
              "the window came back without the keyboard");
+    // openbox draws the window on its way back from the taskbar: it is at its place once that
+    // is over.
+    QTRY_COMPARE_WITH_TIMEOUT(session.clientArea(), clientArea, e2e::kPatienceMs);
     QVERIFY2(session.waitForWindowOnScreen(), qPrintable(session.failure()));
-    QCOMPARE(session.clientArea(), clientArea);
     QVERIFY2(mixer.shows(0, 77, 0), qPrintable(mixer.failure()));
     QCOMPARE(mixer.focusedControl(), QStringLiteral("HScroll2"));
     // The keys go where the focus is seen.

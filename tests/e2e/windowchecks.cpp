@@ -36,14 +36,17 @@ void VerifyFixedSize(Session &session, QRect clientArea)
     if (QTest::currentTestFailed())
         return;
 
-    // A user who drags the frame's corner outwards does not resize it. The window manager
-    // deals with drags in turn: once a later drag on the title bar has moved the window, it
-    // has dealt with the corner. KWin 6 lets the first drag on the title bar so soon after go
-    // by; a user drags again.
+    // A user who drags the frame's corner outwards does not resize it, once the window manager
+    // has taken the drag (it holds the pointer). The window manager deals with drags in turn:
+    // once a later drag on the title bar has moved the window, it has dealt with the corner.
+    // KWin 6 lets the first drag on the title bar so soon after go by; a user drags again.
     const QList<quint32> frame = session.property32(session.programWindow(), "_NET_FRAME_EXTENTS");
     QCOMPARE(frame.size(), 4); // left, right, top, bottom
     const QPoint corner = clientArea.bottomRight() + QPoint(int(frame[1]) / 2 + 1, int(frame[3]) / 2 + 1);
-    session.drag(corner, corner + QPoint(100, 60));
+    QVERIFY2(session.drag(corner, corner + QPoint(100, 60)),
+             qPrintable(QStringLiteral("the window manager did not take the drag on the frame's corner at %1,%2")
+                            .arg(corner.x())
+                            .arg(corner.y())));
     const QPoint title(clientArea.center().x(), clientArea.top() - int(frame[2]) / 2);
     const int drags = session.dragUntil(title, title + QPoint(40, 20),
                                         [&] { return session.clientArea().topLeft() != clientArea.topLeft(); });
