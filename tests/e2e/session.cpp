@@ -1283,4 +1283,14 @@ QDBusConnection Session::accessibilityBus() const
     return QDBusConnection(accessibilityBusName_);
 }
 
+void Session::holdAccessibilityBus()
+{
+    lateAccessibilityBus_->hold();
+}
+
+void Session::releaseAccessibilityBus()
+{
+    lateAccessibilityBus_->release();
+}
+
 } // namespace e2e

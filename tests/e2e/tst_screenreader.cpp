@@ -101,9 +101,11 @@ void tst_ScreenReader::opensWithFocus()
 void tst_ScreenReader::announcesOpening_data()
 {
     QTest::addColumn<int>("busDelayMs");
-    QTest::newRow("the accessibility bus found at once") << 0;
-    QTest::newRow("the accessibility bus found 1 s late") << 1000;
-    QTest::newRow("the accessibility bus found 3 s late, after the window has the focus") << 3000;
+    QTest::addColumn<bool>("heldUntilFocused");
+    QTest::newRow("a stand-in tells the accessibility bus at once") << 0 << false;
+    QTest::newRow("the accessibility bus found 1 s late") << 1000 << false;
+    QTest::newRow("the accessibility bus found 3 s late") << 3000 << false;
+    QTest::newRow("the accessibility bus found once the window has the focus") << 0 << true;
 }
 
 // A screen reader that listens hears the window open, its title and then the focused bar,
@@ -111,12 +113,19 @@ void tst_ScreenReader::announcesOpening_data()
 void tst_ScreenReader::announcesOpening()
 {
     QFETCH(int, busDelayMs);
+    QFETCH(bool, heldUntilFocused);
     e2e::Session session({.accessibilityBusDelayMs = busDelayMs});
     QVERIFY2(session.start(), qPrintable(session.failure()));
     const e2e::EventListener listener(
         session.accessibilityBus(), {QStringLiteral("Window:Activate"), QStringLiteral("Object:StateChanged:Focused")});
     QVERIFY2(listener.failure().isEmpty(), qPrintable(listener.failure()));
+    if (heldUntilFocused)
+        session.holdAccessibilityBus();
     QVERIFY2(session.startProgram(), qPrintable(session.failure()));
+    if (heldUntilFocused) {
+        QVERIFY2(session.hasKeyboard(session.programWindow()), "the window is up without the keyboard");
+        session.releaseAccessibilityBus();
+    }
 
     const e2e::ScreenReader reader(session.accessibilityBus());
     const auto pid = quint64(session.program().processId());
