@@ -109,7 +109,7 @@ void tst_ScreenReader::announcesOpening_data()
 }
 
 // A screen reader that listens hears the window open, its title and then the focused bar,
-// however late the program finds the accessibility bus.
+// however late the program finds the accessibility bus, and the title once.
 void tst_ScreenReader::announcesOpening()
 {
     QFETCH(int, busDelayMs);
@@ -139,18 +139,35 @@ void tst_ScreenReader::announcesOpening()
     const QString activation = QStringLiteral("Window:Activate  0 \"Color Configure\" from filler \"Color Configure\"");
     const QString focus = QStringLiteral("Object:StateChanged focused 1 \"\" from scroll bar \"Red\"");
     QStringList heard;
+    const auto hear = [&] {
+        heard.clear();
+        for (const e2e::Event &event : listener.heard()) {
+            if (session.accessibilityBus().interface()->servicePid(event.sender).value() == pid)
+                heard << said(event);
+        }
+    };
+    const auto heardSoFar = [&] {
+        return QStringLiteral("the screen reader heard: ") + heard.join(QStringLiteral(" | "));
+    };
     const bool announced = QTest::qWaitFor(
         [&] {
-            heard.clear();
-            for (const e2e::Event &event : listener.heard()) {
-                if (session.accessibilityBus().interface()->servicePid(event.sender).value() == pid)
-                    heard << said(event);
-            }
+            hear();
             const qsizetype activated = heard.indexOf(activation);
             return heard.count(activation) == 1 && heard.indexOf(focus, activated) > activated;
         },
         e2e::kPatienceMs);
-    QVERIFY2(announced, qPrintable(QStringLiteral("the screen reader heard: ") + heard.join(QStringLiteral(" | "))));
+    QVERIFY2(announced, qPrintable(heardSoFar()));
+    // What comes before the focus moves on is all heard once its event has come.
+    session.tapKey(XK_Tab);
+    const QString moved = QStringLiteral("Object:StateChanged focused 1 \"\" from scroll bar \"Green\"");
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     hear();
+                     return heard.contains(moved);
+                 },
+                 e2e::kPatienceMs),
+             qPrintable(heardSoFar()));
+    QVERIFY2(heard.count(activation) == 1, qPrintable(heardSoFar()));
 }
 
 void tst_ScreenReader::tabOrder()
