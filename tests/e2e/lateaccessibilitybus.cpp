@@ -63,6 +63,25 @@ QString LateAccessibilityBus::serve(const QString &sessionAddress)
     return error;
 }
 
+void LateAccessibilityBus::hold()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { holding_ = true; }, Qt::BlockingQueuedConnection);
+}
+
+void LateAccessibilityBus::release()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            holding_ = false;
+            for (auto &[connection, reply] : held_)
+                connection.send(reply);
+            held_.clear();
+        },
+        Qt::BlockingQueuedConnection);
+}
+
 QString LateAccessibilityBus::introspect(const QString &) const
 {
     return QStringLiteral("<interface name=\"org.a11y.Bus\"><method name=\"GetAddress\"><arg direction=\"out\" "
@@ -77,6 +96,10 @@ bool LateAccessibilityBus::handleMessage(const QDBusMessage &message, const QDBu
     if (message.interface() == QLatin1StringView(kAccessibilityBusService)
         && message.member() == QLatin1StringView("GetAddress")) {
         message.setDelayedReply(true);
+        if (holding_) {
+            held_.append({connection, message.createReply(address_)});
+            return true;
+        }
         auto *delay = new QTimer(this);
         delay->setSingleShot(true);
         connect(delay, &QTimer::timeout, this, [delay, connection, reply = message.createReply(address_)] {

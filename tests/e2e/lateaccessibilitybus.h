@@ -3,10 +3,15 @@
 
 #pragma once
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QList>
 #include <QString>
 #include <QThread>
 #include <QVariantMap>
+
+#include <utility>
 
 namespace e2e {
 
@@ -18,10 +23,10 @@ inline constexpr auto kAccessibilityStatus = "org.a11y.Status";
 inline constexpr auto kProperties = "org.freedesktop.DBus.Properties";
 
 // org.a11y.Bus on the session bus in place of the launcher, which serves on a bus of its own:
-// it tells the accessibility bus's address only after a delay, and keeps org.a11y.Status as the
-// launcher does, from the launcher's values on: a Set that changes a value is told to every
-// listener in PropertiesChanged. It answers from a thread of its own, so that a program that
-// asks it waits for nothing the test does meanwhile.
+// it tells the accessibility bus's address only after a delay (while it is held, once it is
+// released), and keeps org.a11y.Status as the launcher does, from the launcher's values on: a
+// Set that changes a value is told to every listener in PropertiesChanged. It answers from a
+// thread of its own, so that a program that asks it waits for nothing the test does meanwhile.
 class LateAccessibilityBus : public QDBusVirtualObject
 {
 public:
@@ -31,6 +36,10 @@ public:
 
     // Takes the name on the session bus; the error, empty once it serves.
     QString serve(const QString &sessionAddress);
+    // Keeps the address from whoever asks from now on until release(), which tells it to them
+    // and then answers as before.
+    void hold();
+    void release();
 
     QString introspect(const QString &path) const override;
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;
@@ -42,6 +51,9 @@ private:
     const QString address_;
     QVariantMap status_; // its thread's alone once it serves
     const int delayMs_;
+    // Its thread's alone too: whether it holds the address, and the answers it holds.
+    bool holding_ = false;
+    QList<std::pair<QDBusConnection, QDBusMessage>> held_;
 };
 
 } // namespace e2e

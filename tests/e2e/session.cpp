@@ -1318,4 +1318,14 @@ QDBusConnection Session::accessibilityBus() const
     return QDBusConnection(accessibilityBusName_);
 }
 
+void Session::holdAccessibilityBus()
+{
+    lateAccessibilityBus_->hold();
+}
+
+void Session::releaseAccessibilityBus()
+{
+    lateAccessibilityBus_->release();
+}
+
 } // namespace e2e

@@ -235,6 +235,10 @@ public:
 
     // The test's own connection to the accessibility bus, for the screen reader.
     QDBusConnection accessibilityBus() const;
+    // With an accessibilityBusDelayMs, the session bus's org.a11y.Bus keeps the accessibility
+    // bus's address from whoever asks for it from now on, until it is released.
+    void holdAccessibilityBus();
+    void releaseAccessibilityBus();
 
 private:
     Service &launch(const QString &name, const QString &program, const QStringList &arguments,

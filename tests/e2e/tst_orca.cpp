@@ -403,6 +403,7 @@ void tst_Orca::cleanup()
 void tst_Orca::speaks()
 {
     QFETCH(std::optional<int>, busDelayMs);
+    QFETCH(bool, heldUntilFocused);
     e2e::Session session({.accessibilityBusDelayMs = busDelayMs});
     runtimeDir_ = session.environment().value(QStringLiteral("XDG_RUNTIME_DIR"));
     QVERIFY2(session.start(), qPrintable(session.failure()));
@@ -415,7 +416,13 @@ void tst_Orca::speaks()
     QCOMPARE(Said("Orca starts", greeted), Said("Orca starts", greeting));
     QVERIFY2(orca.waitUntilListening(session), qPrintable(orca.failure()));
 
+    if (heldUntilFocused)
+        session.holdAccessibilityBus();
     QVERIFY2(session.startProgram(), qPrintable(session.failure()));
+    if (heldUntilFocused) {
+        QVERIFY2(session.hasKeyboard(session.programWindow()), "the window is up without the keyboard");
+        session.releaseAccessibilityBus();
+    }
     // The window's title, then the focused control by its name, role and value.
     const OrcaRelease release(orca.release());
     const QStringList atStart{QStringLiteral("Color Configure."), release.scrollBar("Red", 0)};
@@ -457,9 +464,11 @@ void tst_Orca::speaks()
 void tst_Orca::speaks_data()
 {
     QTest::addColumn<std::optional<int>>("busDelayMs");
-    QTest::newRow("the launcher tells the accessibility bus at once") << std::optional<int>();
-    QTest::newRow("the accessibility bus found 1 s late") << std::optional<int>(1000);
-    QTest::newRow("the accessibility bus found 3 s late, after the window has the focus") << std::optional<int>(3000);
+    QTest::addColumn<bool>("heldUntilFocused");
+    QTest::newRow("the launcher tells the accessibility bus at once") << std::optional<int>() << false;
+    QTest::newRow("the accessibility bus found 1 s late") << std::optional<int>(1000) << false;
+    QTest::newRow("the accessibility bus found 3 s late") << std::optional<int>(3000) << false;
+    QTest::newRow("the accessibility bus found once the window has the focus") << std::optional<int>(0) << true;
 }
 
 QTEST_GUILESS_MAIN(tst_Orca)

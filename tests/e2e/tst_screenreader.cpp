@@ -101,22 +101,31 @@ void tst_ScreenReader::opensWithFocus()
 void tst_ScreenReader::announcesOpening_data()
 {
     QTest::addColumn<int>("busDelayMs");
-    QTest::newRow("the accessibility bus found at once") << 0;
-    QTest::newRow("the accessibility bus found 1 s late") << 1000;
-    QTest::newRow("the accessibility bus found 3 s late, after the window has the focus") << 3000;
+    QTest::addColumn<bool>("heldUntilFocused");
+    QTest::newRow("a stand-in tells the accessibility bus at once") << 0 << false;
+    QTest::newRow("the accessibility bus found 1 s late") << 1000 << false;
+    QTest::newRow("the accessibility bus found 3 s late") << 3000 << false;
+    QTest::newRow("the accessibility bus found once the window has the focus") << 0 << true;
 }
 
 // A screen reader that listens hears the window open, its title and then the focused bar,
-// however late the program finds the accessibility bus.
+// however late the program finds the accessibility bus, and the title once.
 void tst_ScreenReader::announcesOpening()
 {
     QFETCH(int, busDelayMs);
+    QFETCH(bool, heldUntilFocused);
     e2e::Session session({.accessibilityBusDelayMs = busDelayMs});
     QVERIFY2(session.start(), qPrintable(session.failure()));
     const e2e::EventListener listener(
         session.accessibilityBus(), {QStringLiteral("Window:Activate"), QStringLiteral("Object:StateChanged:Focused")});
     QVERIFY2(listener.failure().isEmpty(), qPrintable(listener.failure()));
+    if (heldUntilFocused)
+        session.holdAccessibilityBus();
     QVERIFY2(session.startProgram(), qPrintable(session.failure()));
+    if (heldUntilFocused) {
+        QVERIFY2(session.hasKeyboard(session.programWindow()), "the window is up without the keyboard");
+        session.releaseAccessibilityBus();
+    }
 
     const e2e::ScreenReader reader(session.accessibilityBus());
     const auto pid = quint64(session.program().processId());
@@ -130,18 +139,35 @@ void tst_ScreenReader::announcesOpening()
     const QString activation = QStringLiteral("Window:Activate  0 \"Color Configure\" from filler \"Color Configure\"");
     const QString focus = QStringLiteral("Object:StateChanged focused 1 \"\" from scroll bar \"Red\"");
     QStringList heard;
+    const auto hear = [&] {
+        heard.clear();
+        for (const e2e::Event &event : listener.heard()) {
+            if (session.accessibilityBus().interface()->servicePid(event.sender).value() == pid)
+                heard << said(event);
+        }
+    };
+    const auto heardSoFar = [&] {
+        return QStringLiteral("the screen reader heard: ") + heard.join(QStringLiteral(" | "));
+    };
     const bool announced = QTest::qWaitFor(
         [&] {
-            heard.clear();
-            for (const e2e::Event &event : listener.heard()) {
-                if (session.accessibilityBus().interface()->servicePid(event.sender).value() == pid)
-                    heard << said(event);
-            }
+            hear();
             const qsizetype activated = heard.indexOf(activation);
             return heard.count(activation) == 1 && heard.indexOf(focus, activated) > activated;
         },
         e2e::kPatienceMs);
-    QVERIFY2(announced, qPrintable(QStringLiteral("the screen reader heard: ") + heard.join(QStringLiteral(" | "))));
+    QVERIFY2(announced, qPrintable(heardSoFar()));
+    // What comes before the focus moves on is all heard once its event has come.
+    session.tapKey(XK_Tab);
+    const QString moved = QStringLiteral("Object:StateChanged focused 1 \"\" from scroll bar \"Green\"");
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     hear();
+                     return heard.contains(moved);
+                 },
+                 e2e::kPatienceMs),
+             qPrintable(heardSoFar()));
+    QVERIFY2(heard.count(activation) == 1, qPrintable(heardSoFar()));
 }
 
 void tst_ScreenReader::tabOrder()

@@ -16,7 +16,8 @@
 //   focus <id, or 0> <1 when the window is the foreground window> <id of the control that
 //       holds the mouse, or 0>
 //   clipboard <1 when there is text on Wine's clipboard>
-//   event <event> <id> <object id> <child id>, then after a tab: <the name of the event's object>
+//   event <event> <id> <object id> <child id>, then after a tab: <the name of the event's object,
+//       for a focus event; empty for the others>
 //   syscolor <index> <RRGGBB as the user set it> <RRGGBB as the platform gives it to programs>
 //
 // The window's client area is in screen coordinates, a control's place in the client area's,
@@ -27,8 +28,8 @@
 // (AccessibleObjectFromWindow, "program") and as the platform's standard object for the same
 // control made here ("platform"). Role and state are numbers (oleacc.h, the state in hex);
 // each text is at most 200 characters, empty where the object tells none. The events are
-// those heard since the last answer, in the order heard, as numbers (winuser.h), each with the
-// name that the event's object tells as a screen reader asks for it on the event.
+// those heard since the last answer, in the order heard, as numbers (winuser.h); a focus event
+// with the name that the event's object tells as a screen reader asks for it on the event.
 
 #include <windows.h>
 
@@ -253,7 +254,9 @@ void CALLBACK Hear(HWINEVENTHOOK, DWORD event, HWND control, LONG object, LONG c
         return;
     char line[96];
     std::snprintf(line, sizeof line, "event %lu %d %ld %ld\t", event, GetDlgCtrlID(control), object, child);
-    heard.emplace_back(line + EventObjectName(control, object, child) + '\n');
+    // Only the focus is checked by name; asking on every event would add calls to the program.
+    const std::string name = event == EVENT_OBJECT_FOCUS ? EventObjectName(control, object, child) : std::string();
+    heard.emplace_back(line + name + '\n');
 }
 
 void PrintMixer(bool accessibility)

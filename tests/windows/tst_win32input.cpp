@@ -118,7 +118,9 @@ void tst_Win32Input::holdRepeats()
     };
     QTRY_COMPARE_WITH_TIMEOUT(heldBy(), 0, e2e::kPatienceMs);
     const int reached = mixer.control("HScroll2").position;
-    QCOMPARE(reached % step, 0);
+    // Whole track steps from 0; any position is a whole number of arrow steps.
+    if (step > 1)
+        QCOMPARE(reached % step, 0);
     QVERIFY2(mixer.shows(0, reached, 0), qPrintable(mixer.failure()));
 }
 

@@ -56,7 +56,7 @@ struct Win32Event {
     int id = 0; // the control's ID
     int object = 0;
     int child = 0;
-    QString name; // what the event's object is called, read when the event came
+    QString name; // for a focus event, what its object is called, read when it came
 };
 
 // One control of the Windows program's window as the probe reads it from outside.

@@ -302,17 +302,19 @@ private:
 
 } // namespace
 
-void AnnounceToLateScreenReaders(QWidget &window)
+void ServeScreenReaders(QWidget &window)
 {
-    QAccessible::removeFactory(WindowFactory);
-    QAccessible::installFactory(WindowFactory);
+    // Once for the program, however many windows it makes.
+    for (const QAccessible::InterfaceFactory factory : {WindowFactory, TextBoxFactory}) {
+        QAccessible::removeFactory(factory);
+        QAccessible::installFactory(factory);
+    }
+    // An object Qt made for the window before is kept, and a late screen reader would hear
+    // nothing of the window: say so now rather than never.
+    if (!dynamic_cast<WindowInterface *>(QAccessible::queryAccessibleInterface(&window)))
+        qWarning("color-configure: Qt made the window's object for screen readers before this program's was "
+                 "installed; a screen reader that starts later will not hear of the window");
     new LateAnnouncer(window);
-}
-
-void ServeTextBoxesToScreenReaders()
-{
-    QAccessible::removeFactory(TextBoxFactory);
-    QAccessible::installFactory(TextBoxFactory);
 }
 
 QString ColorDescription(const QColor &color)

@@ -102,9 +102,8 @@ frmMain::frmMain(QWidget *parent)
     : QWidget(parent, FrameFlags(kMixerDesign))
 {
     setObjectName(ToQString(kMixerDesign.name));
-    AnnounceToLateScreenReaders(*this);
+    ServeScreenReaders(*this);
     setWindowTitle(ToQString(kMixerDesign.caption));
-    ServeTextBoxesToScreenReaders();
     SetColor(*this, backgroundRole(), kMixerDesign.background);
     setAutoFillBackground(true);
     FollowPalette(*this);

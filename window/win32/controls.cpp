@@ -73,6 +73,10 @@ void Control::Notify(int)
 {
 }
 
+void Control::Press()
+{
+}
+
 void Control::SetBackColor(ColorValue color)
 {
     background_ = color;
@@ -95,6 +99,9 @@ LRESULT CALLBACK Control::Subclass(HWND window, UINT message, WPARAM wParam, LPA
                 AccessibleObject(window, wParam, lParam, reinterpret_cast<const Control *>(control)->accessible_))
             return *object;
     }
+    // A quick second click comes as a double click.
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK)
+        reinterpret_cast<Control *>(control)->Press();
     if (message == WM_NCDESTROY)
         RemoveWindowSubclass(window, &Control::Subclass, 0);
     return DefSubclassProc(window, message, wParam, lParam);
@@ -191,10 +198,16 @@ void ScrollBar::Notify(int code)
             Change();
         break;
     }
-    default: // SB_ENDSCROLL
-        pressed_ = false;
+    default:
         break;
     }
+}
+
+void ScrollBar::Press()
+{
+    // A new press: tracking can end without SB_ENDSCROLL (the capture lost, WM_CANCELMODE),
+    // and the first step of this one must go.
+    pressed_ = false;
 }
 
 void ScrollBar::Step(int position)

@@ -33,6 +33,9 @@ public:
     HBRUSH SetColors(HDC dc) const;
     // A WM_COMMAND or WM_HSCROLL notification from the control; most controls ignore them.
     virtual void Notify(int code);
+    // The mouse's button goes down on the control, before the platform handles it; most
+    // controls leave that to the platform.
+    virtual void Press();
 
 protected:
     void SetBackColor(ColorValue color);
@@ -85,6 +88,7 @@ public:
     ScrollBar(const ControlDesign &design, HWND form, int id, int dpi);
     ChannelValue Position() const;
     void Notify(int code) override;
+    void Press() override;
 
     std::function<void()> Change;
     std::function<void()> Scroll;
@@ -97,7 +101,7 @@ private:
 
     ScrollDesign range_;
     std::optional<int> positionAtPress_; // while the thumb is dragged
-    bool pressed_ = false;               // from the mouse's first step on an arrow or the track to its release
+    bool pressed_ = false;               // from the mouse's first step on an arrow or the track to its next press
 };
 
 // Makes the control of the design's kind; the controls that show text take theirs from fonts.
