@@ -291,6 +291,14 @@ QStringList ProcessesWith(const QString &variable, const QString &value)
     return found;
 }
 
+QStringList LeftRunning(const QString &runtimeDir)
+{
+    QStringList left;
+    [[maybe_unused]] const bool gone = QTest::qWaitFor(
+        [&] { return (left = ProcessesWith(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir)).isEmpty(); }, kPatienceMs);
+    return left;
+}
+
 bool Refuses(const QByteArray &socketName)
 {
     sockaddr_un address{};

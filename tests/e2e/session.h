@@ -130,6 +130,9 @@ void EndLeftBehind();
 // The processes of the machine whose environment holds the variable at the value, each by its
 // id and command line: what a session leaves running once it has gone is none.
 QStringList ProcessesWith(const QString &variable, const QString &value);
+// Waits until no process has the runtime folder (XDG_RUNTIME_DIR) in its environment, as none
+// has once the session that made it has gone; what still has it then, as ProcessesWith tells.
+QStringList LeftRunning(const QString &runtimeDir);
 
 // Whether a client's connection to the Unix socket is refused: nothing serves there.
 bool Refuses(const QByteArray &socketName);

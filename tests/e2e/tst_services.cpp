@@ -137,12 +137,9 @@ void tst_Services::endsWhatTheyLeaveBehind()
         QCOMPARE(leaver.exitStatus(), QProcess::NormalExit);
         QCOMPARE(leaver.exitCode(), ending == Ending::Fails ? 1 : 0);
     }
-    QStringList left;
-    const bool gone = QTest::qWaitFor(
-        [&] { return (left = e2e::ProcessesWith(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir)).isEmpty(); },
-        e2e::kPatienceMs);
-    QVERIFY2(gone, qPrintable(QStringLiteral("still running: ") + left.join(QStringLiteral(", "))
-                              + QStringLiteral("\nthe test said: ") + QString::fromLocal8Bit(said)));
+    const QStringList left = e2e::LeftRunning(runtimeDir);
+    QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("still running: ") + left.join(QStringLiteral(", "))
+                                        + QStringLiteral("\nthe test said: ") + QString::fromLocal8Bit(said)));
 }
 
 int main(int argc, char **argv)
