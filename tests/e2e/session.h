@@ -92,9 +92,9 @@ enum class Processes { Shared, Own };
 
 // One process the session started, in a process group of its own so that whatever it starts in
 // turn goes with it. It gets SIGTERM when the test process dies, however it dies (SIGKILL with
-// processes of its own). What it starts that leaves its group is the test process's to end: the
-// test process takes in the processes that its own leave behind, and ends them once the
-// session has gone (EndLeftBehind).
+// processes of its own). What it starts that leaves its group is the session's to end: the test
+// process takes in the processes that its own leave behind, and the session ends what carries
+// its runtime folder as it goes.
 class Service
 {
 public:
@@ -120,12 +120,6 @@ private:
     pid_t leader_ = 0; // the process started, which leads the group: the program, or unshare
     qint64 pid_ = 0;
 };
-
-// Ends the processes that the test's services left behind them, detached ones too (a daemon's
-// double fork and setsid()): the test process takes them in as their parents go, and here kills
-// and reaps all it has taken in, sparing the services that still run. Sessions call it as they
-// go; a test that starts services of its own calls it when they are done.
-void EndLeftBehind();
 
 // The processes of the machine whose environment holds the variable at the value, each by its
 // id and command line: what a session leaves running once it has gone is none.
