@@ -175,32 +175,12 @@ std::set<pid_t> &Running()
     return running;
 }
 
-// The test process's children, those of all its threads.
-QList<pid_t> Children()
-{
-    QList<pid_t> found;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile children(tasks.filePath(task + QStringLiteral("/children")));
-        if (!children.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &id : children.readAll().split(' ')) {
-            if (const int child = id.trimmed().toInt(); child > 0)
-                found << pid_t(child);
-        }
-    }
-    return found;
-}
-
 } // namespace
 
 Service::Service(QString name, const QProcessEnvironment &environment, Processes processes)
     : name_(std::move(name))
     , processes_(processes)
 {
-    // What a service leaves behind as its processes end comes to the test, to be ended here
-    // rather than left to run on the machine.
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     process_.setProcessEnvironment(environment);
     // unshare holds off SIGTERM while its namespace runs; SIGKILL takes the namespace with it.
     const int deathSignal = processes == Processes::Own ? SIGKILL : SIGTERM;
@@ -275,39 +255,67 @@ std::unique_ptr<Service> Service::started(const QString &name, const QString &pr
     return service;
 }
 
-void EndLeftBehind()
+namespace {
+
+// The ids of the machine's processes whose environment holds the variable at the value. (A
+// process's environment reads empty while it is in exec, and once it has ended.)
+QList<pid_t> IdsWith(const QString &variable, const QString &value)
 {
-    // A process ended here may leave processes of its own, which come to the test in turn.
+    const QByteArray entry = QFile::encodeName(variable + u'=' + value);
+    const QDir processes(QStringLiteral("/proc"));
+    QList<pid_t> found;
+    for (const QString &id : processes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile environment(processes.filePath(id + QStringLiteral("/environ")));
+        if (id.front().isDigit() && environment.open(QIODevice::ReadOnly)
+            && environment.readAll().split('\0').contains(entry))
+            found << pid_t(id.toInt());
+    }
+    return found;
+}
+
+// Ends what a session's services left running, detached ones too (a daemon's double fork and
+// setsid()), by the session's runtime folder in their environment, sparing the services that
+// still run and what is in their groups. Those the test process took in are its to reap; a
+// process of anyone else's, a plain QProcess's too, stays its owner's to end and to reap.
+void EndLeftBehind(const QString &runtimeDir)
+{
+    std::set<pid_t> killed;
     [[maybe_unused]] const bool ended = QTest::qWaitFor(
-        [] {
+        [&] {
             bool none = true;
-            for (const pid_t child : Children()) {
-                if (Running().contains(child))
+            for (const pid_t id : IdsWith(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir)) {
+                if (Running().contains(::getpgid(id)))
                     continue;
                 none = false;
-                ::kill(child, SIGKILL);
-                ::waitpid(child, nullptr, WNOHANG);
+                ::kill(id, SIGKILL);
+                killed.insert(id);
             }
-            return none;
+            // waitpid refuses, at once, a process that is not the test's child.
+            std::erase_if(killed, [](pid_t id) { return ::waitpid(id, nullptr, WNOHANG) != 0; });
+            return none && killed.empty();
         },
         kPatienceMs);
 }
 
+} // namespace
+
 QStringList ProcessesWith(const QString &variable, const QString &value)
 {
-    const QByteArray entry = QFile::encodeName(variable + u'=' + value);
-    const QDir processes(QStringLiteral("/proc"));
     QStringList found;
-    for (const QString &id : processes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile environment(processes.filePath(id + QStringLiteral("/environ")));
-        if (!id.front().isDigit() || !environment.open(QIODevice::ReadOnly)
-            || !environment.readAll().split('\0').contains(entry))
-            continue;
-        QFile command(processes.filePath(id + QStringLiteral("/cmdline")));
+    for (const pid_t id : IdsWith(variable, value)) {
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(id));
         const QByteArray words = command.open(QIODevice::ReadOnly) ? command.readAll() : QByteArray();
-        found << QStringLiteral("%1 (%2)").arg(id, QString::fromLocal8Bit(words).replace(u'\0', u' ').trimmed());
+        found << QStringLiteral("%1 (%2)").arg(id).arg(QString::fromLocal8Bit(words).replace(u'\0', u' ').trimmed());
     }
     return found;
+}
+
+QStringList LeftRunning(const QString &runtimeDir)
+{
+    QStringList left;
+    [[maybe_unused]] const bool gone = QTest::qWaitFor(
+        [&] { return (left = ProcessesWith(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir)).isEmpty(); }, kPatienceMs);
+    return left;
 }
 
 bool Refuses(const QByteArray &socketName)
@@ -328,6 +336,9 @@ bool Refuses(const QByteArray &socketName)
 Session::Session(SessionOptions options)
     : options_(options)
 {
+    // What the session's services leave behind as their processes end comes to the test
+    // process, to be ended with the session rather than left to run on the machine.
+    [[maybe_unused]] static const bool takesIn = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
 }
 
 Session::~Session()
@@ -353,7 +364,7 @@ Session::~Session()
         services_.pop_back();
     if (compositorHold_ >= 0)
         ::close(compositorHold_);
-    EndLeftBehind();
+    EndLeftBehind(runtimeDir_.path());
     if (displayHold_ >= 0) {
         ::unlink(LockFile(displayNumber_).constData());
         ::close(displayHold_);

@@ -92,9 +92,9 @@ enum class Processes { Shared, Own };
 
 // One process the session started, in a process group of its own so that whatever it starts in
 // turn goes with it. It gets SIGTERM when the test process dies, however it dies (SIGKILL with
-// processes of its own). What it starts that leaves its group is the test process's to end: the
-// test process takes in the processes that its own leave behind, and ends them once the
-// session has gone (EndLeftBehind).
+// processes of its own). What it starts that leaves its group is the session's to end: the test
+// process takes in the processes that its own leave behind, and the session ends what carries
+// its runtime folder as it goes.
 class Service
 {
 public:
@@ -121,15 +121,12 @@ private:
     qint64 pid_ = 0;
 };
 
-// Ends the processes that the test's services left behind them, detached ones too (a daemon's
-// double fork and setsid()): the test process takes them in as their parents go, and here kills
-// and reaps all it has taken in, sparing the services that still run. Sessions call it as they
-// go; a test that starts services of its own calls it when they are done.
-void EndLeftBehind();
-
 // The processes of the machine whose environment holds the variable at the value, each by its
 // id and command line: what a session leaves running once it has gone is none.
 QStringList ProcessesWith(const QString &variable, const QString &value);
+// Waits until no process has the runtime folder (XDG_RUNTIME_DIR) in its environment, as none
+// has once the session that made it has gone; what still has it then, as ProcessesWith tells.
+QStringList LeftRunning(const QString &runtimeDir);
 
 // Whether a client's connection to the Unix socket is refused: nothing serves there.
 bool Refuses(const QByteArray &socketName);
@@ -144,9 +141,10 @@ public:
     // Starts the display server, the window manager, the session bus and the accessibility bus,
     // and turns the accessibility interface on as a screen reader does.
     [[nodiscard]] bool start();
-    // Ends the display server (Xvfb or weston, not a desktop's compositor) and waits until its process has ended and
-    // its socket refuses a client, leaving its display name in the environment: a display that no server serves any
-    // more, and that no other server takes while the session lasts. The rest of the session stays.
+    // Ends the display server (Xvfb or weston, not a desktop's compositor) and waits until its
+    // process has ended and its socket refuses a client, leaving its display name in the
+    // environment: a display that no server serves any more, and that no other server takes
+    // while the session lasts. The rest of the session stays.
     [[nodiscard]] bool stopDisplayServer();
     // Starts the program and, on X11 while the server runs, waits until its window is mapped,
     // managed and has the keyboard focus. On the program's end, failure() tells its status and

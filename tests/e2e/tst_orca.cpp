@@ -393,11 +393,8 @@ void tst_Orca::init()
 // Orca, its speech-dispatcher and all they started have gone with the session, pass or fail.
 void tst_Orca::cleanup()
 {
-    QStringList left;
-    const bool gone = QTest::qWaitFor(
-        [&] { return (left = e2e::ProcessesWith(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_)).isEmpty(); },
-        e2e::kPatienceMs);
-    QVERIFY2(gone, qPrintable(QStringLiteral("still running: ") + left.join(QStringLiteral(", "))));
+    const QStringList left = e2e::LeftRunning(runtimeDir_);
+    QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("still running: ") + left.join(QStringLiteral(", "))));
 }
 
 void tst_Orca::speaks()

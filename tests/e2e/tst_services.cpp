@@ -4,6 +4,7 @@
 #include "session.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
@@ -27,6 +28,7 @@ private slots:
 
     void endsWhatTheyLeaveBehind_data();
     void endsWhatTheyLeaveBehind();
+    void sparesOthersProcesses();
 };
 
 namespace {
@@ -137,12 +139,43 @@ void tst_Services::endsWhatTheyLeaveBehind()
         QCOMPARE(leaver.exitStatus(), QProcess::NormalExit);
         QCOMPARE(leaver.exitCode(), ending == Ending::Fails ? 1 : 0);
     }
-    QStringList left;
-    const bool gone = QTest::qWaitFor(
-        [&] { return (left = e2e::ProcessesWith(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir)).isEmpty(); },
-        e2e::kPatienceMs);
-    QVERIFY2(gone, qPrintable(QStringLiteral("still running: ") + left.join(QStringLiteral(", "))
-                              + QStringLiteral("\nthe test said: ") + QString::fromLocal8Bit(said)));
+    const QStringList left = e2e::LeftRunning(runtimeDir);
+    QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("still running: ") + left.join(QStringLiteral(", "))
+                                        + QStringLiteral("\nthe test said: ") + QString::fromLocal8Bit(said)));
+}
+
+// The session ends what it started, not the test's own processes (nor another session's): a
+// plain QProcess of the test's runs on through the session's end, and hears its own exit.
+void tst_Services::sparesOthersProcesses()
+{
+    QProcess own;
+    const auto ended = qScopeGuard([&] {
+        own.kill();
+        own.waitForFinished(e2e::kPatienceMs);
+    });
+    own.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    QVERIFY2(own.waitForStarted(e2e::kPatienceMs), qPrintable(own.errorString()));
+    const qint64 id = own.processId();
+    QString runtimeDir;
+    {
+        e2e::Session session;
+        runtimeDir = session.environment().value(QStringLiteral("XDG_RUNTIME_DIR"));
+        const auto service = e2e::Service::started(QStringLiteral("detaching"), QStringLiteral("/bin/sh"), kDetaching,
+                                                   session.environment());
+        QStringList running;
+        QVERIFY2(QTest::qWaitFor([&] { return BothSleep(runtimeDir, running); }, e2e::kPatienceMs),
+                 qPrintable(running.join(QStringLiteral(", "))));
+    }
+    const QStringList left = e2e::LeftRunning(runtimeDir);
+    QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("still running: ") + left.join(QStringLiteral(", "))));
+    // A process that has ended, reaped or not, has no command line.
+    QFile command(QStringLiteral("/proc/%1/cmdline").arg(id));
+    const QByteArray words = command.open(QIODevice::ReadOnly) ? command.readAll() : QByteArray();
+    QVERIFY2(words.contains("sleep"),
+             qPrintable(QStringLiteral("the test's own process %1 has gone with the session").arg(id)));
+    own.terminate();
+    QVERIFY(own.waitForFinished(e2e::kPatienceMs));
+    QCOMPARE(own.exitStatus(), QProcess::CrashExit);
 }
 
 int main(int argc, char **argv)
