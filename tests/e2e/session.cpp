@@ -1329,14 +1329,15 @@ QDBusConnection Session::accessibilityBus() const
     return QDBusConnection(accessibilityBusName_);
 }
 
-void Session::holdAccessibilityBus()
+bool Session::startProgramBeforeAccessibilityBus()
 {
     lateAccessibilityBus_->hold();
-}
-
-void Session::releaseAccessibilityBus()
-{
+    const bool started = startProgram();
+    const bool active = started && hasKeyboard(window_);
     lateAccessibilityBus_->release();
+    if (started && !active)
+        return fail(QStringLiteral("the window is up without the keyboard"));
+    return active;
 }
 
 } // namespace e2e

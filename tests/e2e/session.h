@@ -233,10 +233,10 @@ public:
 
     // The test's own connection to the accessibility bus, for the screen reader.
     QDBusConnection accessibilityBus() const;
-    // With an accessibilityBusDelayMs, the session bus's org.a11y.Bus keeps the accessibility
-    // bus's address from whoever asks for it from now on, until it is released.
-    void holdAccessibilityBus();
-    void releaseAccessibilityBus();
+    // As startProgram(), with an accessibilityBusDelayMs, while the session bus's org.a11y.Bus
+    // keeps the accessibility bus's address from whoever asks for it until the window has the
+    // keyboard: the program finds the bus only once its window is up and active.
+    [[nodiscard]] bool startProgramBeforeAccessibilityBus();
 
 private:
     Service &launch(const QString &name, const QString &program, const QStringList &arguments,

@@ -413,13 +413,8 @@ void tst_Orca::speaks()
     QCOMPARE(Said("Orca starts", greeted), Said("Orca starts", greeting));
     QVERIFY2(orca.waitUntilListening(session), qPrintable(orca.failure()));
 
-    if (heldUntilFocused)
-        session.holdAccessibilityBus();
-    QVERIFY2(session.startProgram(), qPrintable(session.failure()));
-    if (heldUntilFocused) {
-        QVERIFY2(session.hasKeyboard(session.programWindow()), "the window is up without the keyboard");
-        session.releaseAccessibilityBus();
-    }
+    QVERIFY2(heldUntilFocused ? session.startProgramBeforeAccessibilityBus() : session.startProgram(),
+             qPrintable(session.failure()));
     // The window's title, then the focused control by its name, role and value.
     const OrcaRelease release(orca.release());
     const QStringList atStart{QStringLiteral("Color Configure."), release.scrollBar("Red", 0)};

@@ -119,13 +119,8 @@ void tst_ScreenReader::announcesOpening()
     const e2e::EventListener listener(
         session.accessibilityBus(), {QStringLiteral("Window:Activate"), QStringLiteral("Object:StateChanged:Focused")});
     QVERIFY2(listener.failure().isEmpty(), qPrintable(listener.failure()));
-    if (heldUntilFocused)
-        session.holdAccessibilityBus();
-    QVERIFY2(session.startProgram(), qPrintable(session.failure()));
-    if (heldUntilFocused) {
-        QVERIFY2(session.hasKeyboard(session.programWindow()), "the window is up without the keyboard");
-        session.releaseAccessibilityBus();
-    }
+    QVERIFY2(heldUntilFocused ? session.startProgramBeforeAccessibilityBus() : session.startProgram(),
+             qPrintable(session.failure()));
 
     const e2e::ScreenReader reader(session.accessibilityBus());
     const auto pid = quint64(session.program().processId());
