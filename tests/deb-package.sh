@@ -12,12 +12,14 @@ cpack=$1 build=$2 id=$3 version=$4
 
 work=$(mktemp -d)
 started=()
+lock=
 finish() {
     for pid in "${started[@]}"; do
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
     rm -rf "$work"
+    [ -z "$lock" ] || rm -f "$lock"
 }
 trap finish EXIT
 fail() {
@@ -73,10 +75,25 @@ for size in 16x16 32x32 48x48; do
     [ -s "$root/usr/share/icons/hicolor/$size/apps/$id.png" ] || fail "no $size icon"
 done
 
-# A private X server: -displayfd says its number once it takes clients.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
-started+=($!)
-await grep -q . "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+# A private X server on a display number taken with its lock file, made at once (noclobber), as
+# an X server takes one: Xvfb -displayfd makes none, and another server that finds none (KWin's
+# Xwayland, in the end-to-end tests) removes the number's socket. Xvfb refuses a number whose
+# abstract socket another run holds (a chroot's, whose lock files are in a /tmp of its own); then
+# the next is tried. -displayfd says the number once it takes clients.
+for number in $(seq 0 999); do
+    [ -e "/tmp/.X11-unix/X$number" ] && continue
+    (set -C && printf '%10d\n' $$ >"/tmp/.X$number-lock") 2>/dev/null || continue
+    lock=/tmp/.X$number-lock
+    Xvfb ":$number" -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb=$!
+    started+=("$xvfb")
+    serving() { grep -q . "$work/display" || ! kill -0 "$xvfb" 2>/dev/null; }
+    await serving
+    grep -q . "$work/display" && break
+    rm -f "$lock"
+    lock=
+done
+[ -n "$lock" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 DISPLAY=:$(head -n 1 "$work/display")
 export DISPLAY
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM

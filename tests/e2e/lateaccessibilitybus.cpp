@@ -65,8 +65,8 @@ QString LateAccessibilityBus::serve(const QString &sessionAddress)
 
 void LateAccessibilityBus::hold()
 {
-    QMetaObject::invokeMethod(
-        this, [this] { holding_ = true; }, Qt::BlockingQueuedConnection);
+    const auto hold = [this] { holding_ = true; };
+    QMetaObject::invokeMethod(this, hold, Qt::BlockingQueuedConnection);
 }
 
 void LateAccessibilityBus::release()
