@@ -320,17 +320,7 @@ QStringList LeftRunning(const QString &runtimeDir)
 
 bool Refuses(const QByteArray &socketName)
 {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (std::size_t(socketName.size()) >= sizeof address.sun_path)
-        return true;
-    std::memcpy(address.sun_path, socketName.constData(), std::size_t(socketName.size()));
-    const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool refused = ::connect(client, reinterpret_cast<const sockaddr *>(&address),
-                                   socklen_t(offsetof(sockaddr_un, sun_path) + std::size_t(socketName.size())))
-                         != 0;
-    ::close(client);
-    return refused;
+    return ConnectError(socketName) != 0;
 }
 
 Session::Session(SessionOptions options)
