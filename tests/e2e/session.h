@@ -4,6 +4,7 @@
 #pragma once
 
 #include "lateaccessibilitybus.h"
+#include "services.h"
 
 #include <QColor>
 #include <QDBusConnection>
@@ -29,10 +30,6 @@
 // stopped when it goes, pass or fail. Calls that can fail return false and leave the reason
 // in failure(), for QVERIFY2.
 namespace e2e {
-
-// How long a test waits for what the program or its surroundings do in the end: long enough for
-// a loaded machine with two cores. How fast they do it is the benchmark's business.
-inline constexpr int kPatienceMs = 30000;
 
 enum class DisplayServer { X11, Wayland };
 
@@ -82,54 +79,6 @@ struct SessionOptions {
     // itself answers, at once.
     std::optional<int> accessibilityBusDelayMs = std::nullopt;
 };
-
-// Which processes a service sees, and which go with it. Shared: it runs among the machine's.
-// Own: in a process namespace of its own with a /proc of its own, where it sees none of the
-// machine's processes and none sees it there (a program that runs once per user runs beside
-// the user's own), and where everything it starts, detached or not, ends with it, even when the
-// test is killed.
-enum class Processes { Shared, Own };
-
-// One process the session started, in a process group of its own so that whatever it starts in
-// turn goes with it. It gets SIGTERM when the test process dies, however it dies (SIGKILL with
-// processes of its own). What it starts that leaves its group is the session's to end: the test
-// process takes in the processes that its own leave behind, and the session ends what carries
-// its runtime folder as it goes.
-class Service
-{
-public:
-    Service(QString name, const QProcessEnvironment &environment, Processes processes = Processes::Shared);
-    ~Service();
-    Q_DISABLE_COPY_MOVE(Service)
-
-    static std::unique_ptr<Service> started(const QString &name, const QString &program, const QStringList &arguments,
-                                            const QProcessEnvironment &environment,
-                                            Processes processes = Processes::Shared);
-
-    QProcess &process() { return process_; }
-    const QString &name() const { return name_; }
-    // The process id it had, also once it has ended: with processes of its own, the program's
-    // own, as the machine and its buses see it, not that of unshare, which holds its namespace.
-    qint64 pid() const { return pid_; }
-    void stop();
-
-private:
-    QString name_;
-    Processes processes_;
-    QProcess process_;
-    pid_t leader_ = 0; // the process started, which leads the group: the program, or unshare
-    qint64 pid_ = 0;
-};
-
-// The processes of the machine whose environment holds the variable at the value, each by its
-// id and command line: what a session leaves running once it has gone is none.
-QStringList ProcessesWith(const QString &variable, const QString &value);
-// Waits until no process has the runtime folder (XDG_RUNTIME_DIR) in its environment, as none
-// has once the session that made it has gone; what still has it then, as ProcessesWith tells.
-QStringList LeftRunning(const QString &runtimeDir);
-
-// Whether a client's connection to the Unix socket is refused: nothing serves there.
-bool Refuses(const QByteArray &socketName);
 
 class Session
 {

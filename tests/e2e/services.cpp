@@ -1,0 +1,213 @@
+// SPDX-FileCopyrightText: 2026 The Color Configure developers
+// SPDX-License-Identifier: MIT
+
+#include "services.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <cstring>
+#include <set>
+#include <utility>
+
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace e2e {
+
+namespace {
+
+// What a process is given to end by itself once asked to.
+constexpr int kStopTimeoutMs = 3000;
+
+// The services that run, by the process the test started for each, which leads its group:
+// what they started is theirs to end.
+std::set<pid_t> &Running()
+{
+    static std::set<pid_t> running;
+    return running;
+}
+
+} // namespace
+
+Service::Service(QString name, const QProcessEnvironment &environment, Processes processes)
+    : name_(std::move(name))
+    , processes_(processes)
+{
+    process_.setProcessEnvironment(environment);
+    // unshare holds off SIGTERM while its namespace runs; SIGKILL takes the namespace with it.
+    const int deathSignal = processes == Processes::Own ? SIGKILL : SIGTERM;
+    process_.setChildProcessModifier([deathSignal] {
+        // A group of its own, so that stop() reaches what it starts; and if the test itself
+        // dies, the kernel stops this process with it.
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, deathSignal);
+    });
+}
+
+Service::~Service()
+{
+    stop();
+    Running().erase(leader_);
+}
+
+void Service::stop()
+{
+    // A process that ended by itself may have had its id given to another since.
+    if (leader_ <= 0 || process_.state() == QProcess::NotRunning)
+        return;
+    ::kill(-leader_, SIGTERM);
+    process_.waitForFinished(kStopTimeoutMs);
+    // What the group's leader did not take down with it goes too.
+    ::kill(-leader_, SIGKILL);
+    process_.waitForFinished(kPatienceMs);
+    // The namespace's first process outlives unshare for a moment, as the test's to reap; it
+    // ends last of all the namespace's processes.
+    if (processes_ == Processes::Own && pid_ != leader_) {
+        [[maybe_unused]] const bool reaped =
+            QTest::qWaitFor([this] { return ::waitpid(pid_t(pid_), nullptr, WNOHANG) != 0; }, kPatienceMs);
+    }
+}
+
+std::unique_ptr<Service> Service::started(const QString &name, const QString &program, const QStringList &arguments,
+                                          const QProcessEnvironment &environment, Processes processes)
+{
+    auto service = std::make_unique<Service>(name, environment, processes);
+    if (processes == Processes::Own) {
+        // An ordinary user has a namespace of processes in a user namespace of its own, where
+        // it keeps its user id; root needs none, and may have none inside a chroot.
+        QStringList apart;
+        if (::geteuid() != 0)
+            apart << QStringLiteral("--user") << QStringLiteral("--map-current-user");
+        apart << QStringLiteral("--pid") << QStringLiteral("--fork") << QStringLiteral("--kill-child")
+              << QStringLiteral("--mount-proc") << QStringLiteral("--") << program;
+        service->process_.start(QStringLiteral("unshare"), apart + arguments);
+    } else {
+        service->process_.start(program, arguments);
+    }
+    service->process_.waitForStarted();
+    service->leader_ = pid_t(service->process_.processId());
+    service->pid_ = service->leader_;
+    if (service->leader_ > 0)
+        Running().insert(service->leader_);
+    if (processes == Processes::Own && service->leader_ > 0) {
+        // unshare's only child, the program as the namespace's first process; unshare's own
+        // id while it has none, should it end first.
+        const QString children = QStringLiteral("/proc/%1/task/%1/children").arg(service->leader_);
+        [[maybe_unused]] const bool forked = QTest::qWaitFor(
+            [&] {
+                QFile file(children);
+                const qint64 child =
+                    file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().split(' ').front().toLongLong() : 0;
+                if (child > 0)
+                    service->pid_ = child;
+                return child > 0 || service->process_.state() != QProcess::Running;
+            },
+            kPatienceMs);
+    }
+    return service;
+}
+
+namespace {
+
+// The ids of the machine's processes whose environment holds the variable at the value. (A
+// process's environment reads empty while it is in exec, and once it has ended.)
+QList<pid_t> IdsWith(const QString &variable, const QString &value)
+{
+    const QByteArray entry = QFile::encodeName(variable + u'=' + value);
+    const QDir processes(QStringLiteral("/proc"));
+    QList<pid_t> found;
+    for (const QString &id : processes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile environment(processes.filePath(id + QStringLiteral("/environ")));
+        if (id.front().isDigit() && environment.open(QIODevice::ReadOnly)
+            && environment.readAll().split('\0').contains(entry))
+            found << pid_t(id.toInt());
+    }
+    return found;
+}
+
+} // namespace
+
+void EndLeftBehind(const QString &runtimeDir)
+{
+    std::set<pid_t> killed;
+    [[maybe_unused]] const bool ended = QTest::qWaitFor(
+        [&] {
+            bool none = true;
+            for (const pid_t id : IdsWith(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir)) {
+                if (Running().contains(::getpgid(id)))
+                    continue;
+                none = false;
+                ::kill(id, SIGKILL);
+                killed.insert(id);
+            }
+            // waitpid refuses, at once, a process that is not the test's child.
+            std::erase_if(killed, [](pid_t id) { return ::waitpid(id, nullptr, WNOHANG) != 0; });
+            return none && killed.empty();
+        },
+        kPatienceMs);
+}
+
+QStringList ProcessesWith(const QString &variable, const QString &value)
+{
+    QStringList found;
+    for (const pid_t id : IdsWith(variable, value)) {
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(id));
+        const QByteArray words = command.open(QIODevice::ReadOnly) ? command.readAll() : QByteArray();
+        found << QStringLiteral("%1 (%2)").arg(id).arg(QString::fromLocal8Bit(words).replace(u'\0', u' ').trimmed());
+    }
+    return found;
+}
+
+QStringList LeftRunning(const QString &runtimeDir)
+{
+    QStringList left;
+    [[maybe_unused]] const bool gone = QTest::qWaitFor(
+        [&] { return (left = ProcessesWith(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir)).isEmpty(); }, kPatienceMs);
+    return left;
+}
+
+bool Refuses(const QByteArray &socketName)
+{
+    return ConnectError(socketName) != 0;
+}
+
+int ConnectError(const QByteArray &socketName)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (std::size_t(socketName.size()) >= sizeof address.sun_path)
+        return ENAMETOOLONG;
+    std::memcpy(address.sun_path, socketName.constData(), std::size_t(socketName.size()));
+    const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int error = ::connect(client, reinterpret_cast<const sockaddr *>(&address),
+                                socklen_t(offsetof(sockaddr_un, sun_path) + std::size_t(socketName.size())))
+                              == 0
+                          ? 0
+                          : errno;
+    ::close(client);
+    return error;
+}
+
+QString FirstLine(QProcess &process, int timeoutMs)
+{
+    QByteArray out;
+    const bool ready = QTest::qWaitFor(
+        [&] {
+            out += process.readAllStandardOutput();
+            return out.contains('\n') || process.state() == QProcess::NotRunning;
+        },
+        timeoutMs);
+    if (!ready || !out.contains('\n'))
+        return {};
+    return QString::fromLocal8Bit(out.left(out.indexOf('\n'))).trimmed();
+}
+
+} // namespace e2e
