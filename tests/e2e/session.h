@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "displayserver.h"
 #include "lateaccessibilitybus.h"
 #include "services.h"
 
@@ -30,8 +31,6 @@
 // stopped when it goes, pass or fail. Calls that can fail return false and leave the reason
 // in failure(), for QVERIFY2.
 namespace e2e {
-
-enum class DisplayServer { X11, Wayland };
 
 // The Wayland compositor. weston serves Wayland alone; a desktop's own starts an X server for
 // X11 programs (Xwayland), which the session then connects to for its X11 checks and input,
