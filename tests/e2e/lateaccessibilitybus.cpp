@@ -13,15 +13,6 @@
 
 namespace e2e {
 
-namespace {
-
-QString Text(const char *text)
-{
-    return QString::fromLatin1(text);
-}
-
-} // namespace
-
 LateAccessibilityBus::LateAccessibilityBus(QString address, QVariantMap status, int delayMs)
     : address_(std::move(address))
     , status_(std::move(status))

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "buses.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
@@ -14,13 +16,6 @@
 #include <utility>
 
 namespace e2e {
-
-// Where a desktop's programs ask for the accessibility bus, on the session bus, and the status
-// a screen reader sets there.
-inline constexpr auto kAccessibilityBusService = "org.a11y.Bus";
-inline constexpr auto kAccessibilityBusPath = "/org/a11y/bus";
-inline constexpr auto kAccessibilityStatus = "org.a11y.Status";
-inline constexpr auto kProperties = "org.freedesktop.DBus.Properties";
 
 // org.a11y.Bus on the session bus in place of the launcher, which serves on a bus of its own:
 // it tells the accessibility bus's address only after a delay (while it is held, once it is

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "buses.h"
 #include "displayserver.h"
 #include "lateaccessibilitybus.h"
 #include "services.h"
