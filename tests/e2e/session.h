@@ -7,6 +7,7 @@
 #include "displayserver.h"
 #include "lateaccessibilitybus.h"
 #include "services.h"
+#include "windowmanagers.h"
 
 #include <QColor>
 #include <QDBusConnection>
@@ -32,17 +33,6 @@
 // stopped when it goes, pass or fail. Calls that can fail return false and leave the reason
 // in failure(), for QVERIFY2.
 namespace e2e {
-
-// The Wayland compositor. weston serves Wayland alone; a desktop's own starts an X server for
-// X11 programs (Xwayland), which the session then connects to for its X11 checks and input,
-// and is that server's window manager: GNOME's mutter, Plasma's KWin.
-enum class Compositor { Weston, Mutter, KWin };
-
-// The window manager on X11. icewm focuses a new window, honours the Motif frame hints and adds
-// no icon of its own to a window that has none; openbox focuses a new window that stays off the
-// taskbar only when the window asks for it. Mutter (GNOME's) and KWin (KDE Plasma's, with its
-// Breeze frame) composite: what the screen shows of a window is their picture of it.
-enum class WindowManager { None, IceWM, Openbox, Mutter, KWin };
 
 // The Windows program under Wine, in place of the Linux one.
 struct WineOptions {

@@ -1,0 +1,21 @@
+// SPDX-FileCopyrightText: 2026 The Color Configure developers
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+// The window managers a session starts on its X server, and the desktops' compositors that
+// start an X server of their own for X11 programs and manage its windows.
+namespace e2e {
+
+// The Wayland compositor. weston serves Wayland alone; a desktop's own starts an X server for
+// X11 programs (Xwayland), which the session then connects to for its X11 checks and input,
+// and is that server's window manager: GNOME's mutter, Plasma's KWin.
+enum class Compositor { Weston, Mutter, KWin };
+
+// The window manager on X11. icewm focuses a new window, honours the Motif frame hints and adds
+// no icon of its own to a window that has none; openbox focuses a new window that stays off the
+// taskbar only when the window asks for it. Mutter (GNOME's) and KWin (KDE Plasma's, with its
+// Breeze frame) composite: what the screen shows of a window is their picture of it.
+enum class WindowManager { None, IceWM, Openbox, Mutter, KWin };
+
+} // namespace e2e
