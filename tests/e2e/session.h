@@ -8,6 +8,7 @@
 #include "lateaccessibilitybus.h"
 #include "services.h"
 #include "windowmanagers.h"
+#include "xwindows.h"
 
 #include <QColor>
 #include <QDBusConnection>
@@ -70,7 +71,7 @@ struct SessionOptions {
     std::optional<int> accessibilityBusDelayMs = std::nullopt;
 };
 
-class Session
+class Session : public XWindows
 {
 public:
     explicit Session(SessionOptions options = {});
@@ -103,39 +104,21 @@ public:
     // the window under Wine.
     std::unique_ptr<Service> startBeside(const QString &name, const QString &program, const QStringList &arguments);
 
-    // The test's own connection to the X server.
-    xcb_connection_t *connection() const { return connection_; }
-    xcb_window_t root() const { return root_; }
     // The program's top-level window, once startProgram() has found it.
     xcb_window_t programWindow() const { return window_; }
     // Every viewable window of the program's process, found anew; none once it has ended.
     QList<xcb_window_t> programWindows() const;
-    xcb_atom_t atom(const char *name) const;
-    QString atomName(xcb_atom_t atom) const;
-    // A property's raw bytes; empty when the window lacks it.
-    QByteArray property(xcb_window_t window, const char *name) const;
-    // A property of 32-bit items (CARDINAL, ATOM, WINDOW, WM_SIZE_HINTS, ...).
-    QList<quint32> property32(xcb_window_t window, const char *name) const;
-    // A window's inside, in screen coordinates.
-    QRect screenGeometry(xcb_window_t window) const;
     QRect clientArea() const { return screenGeometry(window_); }
     // What the screen shows in the rectangle, pixel for pixel; null where it leaves the screen.
     // Under a compositing manager, a rectangle inside the program's window is read from the
     // window's own contents.
     QImage grab(const QRect &screenRect) const;
-    // What the screen shows there as it is, under a compositing manager the manager's picture.
-    QImage grabScreen(const QRect &screenRect) const;
     // The same once the program has handled its input and two grabs, each after it has answered
     // a ping, agree; null when the picture keeps changing.
     QImage settledGrab(const QRect &screenRect);
-    // Whether a compositing manager draws what the screen shows, so that the screen's pixels are
-    // its picture of the windows rather than theirs.
-    bool composited() const;
     // Waits until the screen shows the program's window as the window itself is: a compositing
     // manager paints it there in its own time.
     [[nodiscard]] bool waitForWindowOnScreen();
-    // Whether the window manager has made the window active and the X server gives it the keys.
-    bool hasKeyboard(xcb_window_t window) const;
 
     // Input through XTest, as a mouse and a keyboard give it.
     void moveMouse(QPoint screenPoint);
@@ -199,8 +182,6 @@ private:
     // Makes the gesture, again each second, until the condition holds; the gestures made, or
     // minus as many when the condition did not come within the bound.
     int repeatUntil(const std::function<void()> &gesture, const std::function<bool()> &done, int timeoutMs);
-    // The pixels of the window or pixmap in the rectangle, in its own coordinates.
-    QImage image(xcb_drawable_t drawable, const QRect &area) const;
     xcb_keycode_t keycode(quint32 keysym) const;
     void fakeInput(uint8_t type, uint8_t detail, QPoint at = {});
     bool findProgramWindow();
@@ -223,8 +204,6 @@ private:
     int displayHold_ = -1; // keeps the X display's number from other servers, with its lock file
     int displayNumber_ = -1;
     int compositorHold_ = -1; // the write end of the pipe that keeps the compositor's child
-    xcb_connection_t *connection_ = nullptr;
-    xcb_window_t root_ = XCB_NONE;
     xcb_window_t window_ = XCB_NONE;
     std::vector<std::unique_ptr<Service>> services_; // in start order, stopped in reverse
     std::unique_ptr<Service> program_;

@@ -1,0 +1,205 @@
+// SPDX-FileCopyrightText: 2026 The Color Configure developers
+// SPDX-License-Identifier: MIT
+
+#include "xwindows.h"
+
+#include "session.h"
+#include "xcbreply.h"
+
+#include <QTest>
+
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
+namespace e2e {
+
+xcb_atom_t XWindows::atom(const char *name) const
+{
+    const auto reply = Owned(xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, uint16_t(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+QString XWindows::atomName(xcb_atom_t atom) const
+{
+    const auto reply = Owned(xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, atom), nullptr));
+    if (!reply)
+        return {};
+    return QString::fromLatin1(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
+}
+
+QByteArray XWindows::property(xcb_window_t window, const char *name) const
+{
+    const auto reply = Owned(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20),
+        nullptr));
+    if (!reply)
+        return {};
+    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
+}
+
+QList<quint32> XWindows::property32(xcb_window_t window, const char *name) const
+{
+    const QByteArray bytes = property(window, name);
+    QList<quint32> items(bytes.size() / qsizetype(sizeof(quint32)));
+    // An empty list has no storage, and memcpy may not be given a null pointer even for 0 bytes.
+    if (!items.isEmpty())
+        std::memcpy(items.data(), bytes.constData(), std::size_t(items.size()) * sizeof(quint32));
+    return items;
+}
+
+QRect XWindows::screenGeometry(xcb_window_t window) const
+{
+    const auto geometry = Owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+    const auto origin = Owned(xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
+    if (!geometry || !origin)
+        return {};
+    return {origin->dst_x, origin->dst_y, geometry->width, geometry->height};
+}
+
+QImage XWindows::grabScreen(const QRect &screenRect) const
+{
+    return image(root_, screenRect);
+}
+
+QImage XWindows::image(xcb_drawable_t drawable, const QRect &area) const
+{
+    const auto reply = Owned(
+        xcb_get_image_reply(connection_,
+                            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(area.x()),
+                                          int16_t(area.y()), uint16_t(area.width()), uint16_t(area.height()), ~0u),
+                            nullptr));
+    // Xvfb at depth 24 keeps 32 bits a pixel, blue in the low byte: Qt's RGB32.
+    if (!reply || xcb_get_image_data_length(reply.get()) != area.width() * area.height() * 4)
+        return {};
+    QImage image(area.size(), QImage::Format_RGB32);
+    std::memcpy(image.bits(), xcb_get_image_data(reply.get()), std::size_t(image.sizeInBytes()));
+    return image;
+}
+
+bool XWindows::composited() const
+{
+    const auto owner = Owned(xcb_get_selection_owner_reply(
+        connection_, xcb_get_selection_owner(connection_, atom("_NET_WM_CM_S0")), nullptr));
+    return owner && owner->owner != XCB_NONE;
+}
+
+bool XWindows::hasKeyboard(xcb_window_t window) const
+{
+    if (property32(root_, "_NET_ACTIVE_WINDOW") != QList<quint32>{window})
+        return false;
+    const auto focus = Owned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    return focus && focus->focus == window;
+}
+
+QImage Session::grab(const QRect &screenRect) const
+{
+    // Under a compositing manager the program draws into a picture of its own, which the
+    // manager paints on the screen in its own time: what lies in the window is read there.
+    if (window_ != XCB_NONE && composited()) {
+        const QRect client = screenGeometry(window_);
+        if (client.contains(screenRect))
+            return image(window_, screenRect.translated(-client.topLeft()));
+    }
+    return image(root_, screenRect);
+}
+
+QImage Session::settledGrab(const QRect &screenRect)
+{
+    QImage last;
+    QImage now;
+    bool answered = true;
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            last = std::exchange(now, QImage());
+            if (!(answered = waitForInputHandled()))
+                return true;
+            now = grab(screenRect);
+            return !now.isNull() && now == last;
+        },
+        kPatienceMs);
+    if (!answered)
+        return {};
+    if (!settled) {
+        fail(QStringLiteral("the screen at %1,%2 %3x%4 keeps changing")
+                 .arg(screenRect.x())
+                 .arg(screenRect.y())
+                 .arg(screenRect.width())
+                 .arg(screenRect.height()));
+        return {};
+    }
+    return now;
+}
+
+bool Session::waitForWindowOnScreen()
+{
+    // Under a Wayland compositor the X server's root window holds no picture of the screen:
+    // the compositor's screen is its own.
+    if (options_.server == DisplayServer::Wayland || !composited())
+        return true;
+    const QRect client = clientArea();
+    return QTest::qWaitFor([&] { return grabScreen(client) == grab(client); }, kPatienceMs)
+           || fail(QStringLiteral("the screen does not show the program's window as it is"));
+}
+
+bool Session::findProgramWindow()
+{
+    const QList<xcb_window_t> windows = programWindows();
+    if (windows.size() != 1)
+        return false;
+    const xcb_window_t window = windows.front();
+    if (options_.windowManager != WindowManager::None) {
+        if (property(window, "WM_STATE").isEmpty())
+            return false;
+        // Wine activates its window on its own terms; a click on it does it (Win32Mixer::open).
+        if (options_.wine) {
+            watch(window);
+            return true;
+        }
+        if (!hasKeyboard(window))
+            return false;
+    }
+    watch(window);
+    return true;
+}
+
+void Session::watch(xcb_window_t window)
+{
+    window_ = window;
+    const quint32 focusChanges = XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(connection_, window_, XCB_CW_EVENT_MASK, &focusChanges);
+    xcb_flush(connection_);
+}
+
+QList<xcb_window_t> Session::programWindows() const
+{
+    QList<xcb_window_t> found;
+    if (!program_)
+        return found;
+    const auto pid = quint32(program_->pid());
+    QList<xcb_window_t> pending{root_};
+    while (!pending.isEmpty()) {
+        const xcb_window_t parent = pending.takeFirst();
+        const auto tree = Owned(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, parent), nullptr));
+        if (!tree)
+            continue;
+        const xcb_window_t *children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            const xcb_window_t child = children[i];
+            const auto attributes = Owned(
+                xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, child), nullptr));
+            if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+                continue;
+            if (property32(child, "_NET_WM_PID") == QList<quint32>{pid})
+                found.append(child);
+            else
+                pending.append(child);
+        }
+    }
+    return found;
+}
+
+} // namespace e2e
