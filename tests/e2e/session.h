@@ -5,10 +5,10 @@
 
 #include "buses.h"
 #include "displayserver.h"
+#include "input.h"
 #include "lateaccessibilitybus.h"
 #include "services.h"
 #include "windowmanagers.h"
-#include "xwindows.h"
 
 #include <QColor>
 #include <QDBusConnection>
@@ -20,19 +20,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include <sys/types.h>
 
 #include <xcb/xcb.h>
 
 // A desktop of its own for one test: a display server on a free display, a window manager, a
 // session bus with the accessibility bus on it, and the built program. Everything it starts is
 // stopped when it goes, pass or fail. Calls that can fail return false and leave the reason
-// in failure(), for QVERIFY2.
+// in failure(), for QVERIFY2. It puts together the harness's parts: the display server
+// (displayserver.h), the window manager or a desktop's compositor (windowmanagers.h), the buses
+// (buses.h), the processes and the sweep of what they leave behind (services.h), and the X
+// server's windows as the test reads them (xwindows.h) and drives them (input.h).
 namespace e2e {
 
 // The Windows program under Wine, in place of the Linux one.
@@ -71,7 +71,7 @@ struct SessionOptions {
     std::optional<int> accessibilityBusDelayMs = std::nullopt;
 };
 
-class Session : public XWindows
+class Session : public XInput
 {
 public:
     explicit Session(SessionOptions options = {});
@@ -104,6 +104,9 @@ public:
     // the window under Wine.
     std::unique_ptr<Service> startBeside(const QString &name, const QString &program, const QStringList &arguments);
 
+    // The program's window on the X server (xwindows.cpp): the session's connection to the
+    // server, its properties, pictures and input come with XInput (xwindows.h, input.h).
+    //
     // The program's top-level window, once startProgram() has found it.
     xcb_window_t programWindow() const { return window_; }
     // Every viewable window of the program's process, found anew; none once it has ended.
@@ -120,29 +123,8 @@ public:
     // manager paints it there in its own time.
     [[nodiscard]] bool waitForWindowOnScreen();
 
-    // Input through XTest, as a mouse and a keyboard give it.
-    void moveMouse(QPoint screenPoint);
-    void pressButton(int button = 1);
-    void releaseButton(int button = 1);
-    void click(QPoint screenPoint, int button = 1);
-    // Clicks at the point, again each second, until the condition holds: for a window that
-    // drops the clicks that come while it is still being set up. The clicks it took, or minus
-    // as many when the condition did not come within the bound.
-    int clickUntil(QPoint screenPoint, const std::function<bool()> &done, int timeoutMs = kPatienceMs);
-    // The same with drags from one point to the other, for a window manager that lets a drag go
-    // by (KWin 6, a drag on the title bar right after one on the frame's corner).
-    int dragUntil(QPoint from, QPoint to, const std::function<bool()> &done, int timeoutMs = kPatienceMs);
-    // Presses at one point, moves to the other as a hand does, in steps over some tens of
-    // milliseconds, and releases there. Whether a client held the pointer before the release,
-    // as the one that takes a press does (the window manager, on its frame): whether the drag
-    // reached anyone.
-    bool drag(QPoint from, QPoint to, int button = 1);
-    // Presses the modifiers, taps the key, and releases them again (X keysyms, e.g. XK_Tab).
-    void tapKey(quint32 keysym, const QList<quint32> &modifiers = {});
-
-    // Sends a window manager message about the window to the root window, as pagers and
-    // taskbars do (e.g. "_NET_CLOSE_WINDOW").
-    void sendToWindowManager(xcb_window_t window, const char *message, const QList<quint32> &data = {});
+    // What comes of the input, and the clipboard (input.cpp).
+    //
     // Waits until the program has handled all the input sent to it so far: it answers a ping as
     // a window manager sends it (_NET_WM_PING) in turn with the events before it.
     [[nodiscard]] bool waitForInputHandled(int timeoutMs = kPatienceMs);
@@ -153,6 +135,8 @@ public:
     // other text is put there or the session ends.
     [[nodiscard]] bool offerClipboard(const QByteArray &text);
 
+    // The accessibility bus (buses.cpp).
+    //
     // The test's own connection to the accessibility bus, for the screen reader.
     QDBusConnection accessibilityBus() const;
     // As startProgram(), with an accessibilityBusDelayMs, while the session bus's org.a11y.Bus
@@ -164,26 +148,29 @@ private:
     Service &launch(const QString &name, const QString &program, const QStringList &arguments,
                     const QProcessEnvironment &environment);
     bool fail(const QString &reason);
+    bool prepareWine();
+    bool runToEnd(const QString &program, const QStringList &arguments);
+
+    // The display server (displayserver.cpp).
     bool startX();
-    bool startWindowManager();
+    bool connectToX(const QString &authorityFile);
     bool startWayland();
+
+    // The window manager, or a desktop's compositor (windowmanagers.cpp).
+    bool startWindowManager();
     // Starts mutter or KWin, connects to the Xwayland it opens and waits until it manages
     // windows there.
     bool startDesktopCompositor();
-    bool connectToX(const QString &authorityFile);
     bool waitForWindowManager(const QString &manager);
     // The environment of a desktop's window manager or compositor.
     QProcessEnvironment desktopEnvironment() const;
+
+    // The buses (buses.cpp).
     bool startBuses();
     // Starts a dbus-daemon of the session's kind and tells its address; empty on failure.
     QString startBus(const QString &name);
-    bool prepareWine();
-    bool runToEnd(const QString &program, const QStringList &arguments);
-    // Makes the gesture, again each second, until the condition holds; the gestures made, or
-    // minus as many when the condition did not come within the bound.
-    int repeatUntil(const std::function<void()> &gesture, const std::function<bool()> &done, int timeoutMs);
-    xcb_keycode_t keycode(quint32 keysym) const;
-    void fakeInput(uint8_t type, uint8_t detail, QPoint at = {});
+
+    // The program's window (xwindows.cpp), and what comes from it and the clipboard (input.cpp).
     bool findProgramWindow();
     void watch(xcb_window_t window);
     // Takes in the events that have come: answers to pings, the keyboard taken and given back.
