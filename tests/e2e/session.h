@@ -71,6 +71,9 @@ struct SessionOptions {
     std::optional<int> accessibilityBusDelayMs = std::nullopt;
 };
 
+// The session is the test's client of the X server it starts (XInput, and through it XWindows):
+// what the test reads of the windows there and the input it gives them go through the
+// connection the session makes once the server serves.
 class Session : public XInput
 {
 public:
@@ -104,8 +107,7 @@ public:
     // the window under Wine.
     std::unique_ptr<Service> startBeside(const QString &name, const QString &program, const QStringList &arguments);
 
-    // The program's window on the X server (xwindows.cpp): the session's connection to the
-    // server, its properties, pictures and input come with XInput (xwindows.h, input.h).
+    // The program's window (xwindows.cpp).
     //
     // The program's top-level window, once startProgram() has found it.
     xcb_window_t programWindow() const { return window_; }
