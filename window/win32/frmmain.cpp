@@ -127,8 +127,8 @@ void frmMain::LayOut(int dpi, const RECT &frame)
     for (const std::unique_ptr<Control> &control : controls_)
         control->LayOut(dpi, fonts);
     fonts_ = std::move(fonts);
-    SetWindowPos(handle(), nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT client = TwipsToPixels(kMixerDesign.twips, dpi);
+    SetFrame(handle(), frame, {client.right - client.left, client.bottom - client.top});
 }
 
 Control *frmMain::controlOf(HWND child) const

@@ -76,6 +76,18 @@ RECT FrameAround(const RECT &client, DWORD style, DWORD exStyle, int dpi)
     return frame;
 }
 
+void SetFrame(HWND window, const RECT &frame, SIZE client)
+{
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    SetWindowPos(window, nullptr, frame.left, frame.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT given{};
+    GetClientRect(window, &given);
+    if (given.right != client.cx || given.bottom != client.cy)
+        SetWindowPos(window, nullptr, 0, 0, width + client.cx - given.right, height + client.cy - given.bottom,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 COLORREF ToColorRef(ColorValue color)
 {
     if (IsSystemColor(color))

@@ -32,6 +32,10 @@ int SystemDpi();
 int DpiOf(HWND window);
 // The window's frame around the client area, its caption and borders sized for the dots per inch.
 RECT FrameAround(const RECT &client, DWORD style, DWORD exStyle, int dpi);
+// Puts the window's frame at the rectangle, then sizes it so that its client area has the size:
+// Wine draws every frame at the system's scale, whatever the window's, and so leaves a frame
+// sized for another scale a client area of another size.
+void SetFrame(HWND window, const RECT &frame, SIZE client);
 
 // A plain colour by its channels; a system colour by its index.
 COLORREF ToColorRef(ColorValue color);
