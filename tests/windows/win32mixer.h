@@ -121,7 +121,13 @@ public:
     // Clicks a spot of the window where no control is until it is active and has the keyboard.
     [[nodiscard]] bool activate();
     Session &session() { return session_; }
-    int dpi() const { return session_.options().dpi; }
+    // The dots per inch the window is at: the session's, until it is moved to others.
+    int dpi() const { return dpi_; }
+    // Tells the window, as Windows tells it on a move onto a monitor of that scale, that it is
+    // now at the dots per inch, with its new size suggested at its present top-left corner; then
+    // waits until the window, as the platform and the X server have it, is of the design's size
+    // there. Wine gives every monitor the session's scale.
+    [[nodiscard]] bool moveToDpi(int dpi);
 
     // Whether the probe reads the controls' objects through Active Accessibility too, which
     // takes it a few calls to the program for each control.
@@ -176,10 +182,13 @@ private:
     // Starts the probe and reads its first answer, the system colours.
     bool startProbe(const QStringList &arguments = {});
     bool ask(QList<QByteArray> &lines, Read reading = Read::Controls);
+    // Sends the probe the request, none for its first answer, and reads the answer's lines.
+    bool ask(QList<QByteArray> &lines, const QByteArray &request);
 
     Session session_;
     std::unique_ptr<Service> probe_;
     QMap<int, QColor> systemColors_;
+    int dpi_;
     QList<Win32Event> events_; // heard since forgetEvents()
     QString failure_;
 };
