@@ -12,8 +12,9 @@
 using namespace e2e::win32;
 
 // The Windows program's window under Wine as the X server, the window manager, the platform
-// and the screen show it: place, size and frame at 96 and 192 dpi, its controls, and their
-// colours before and after the first change.
+// and the screen show it: place, size and frame at each scale from 96 to 240 dpi, also after a
+// move onto a monitor of another scale, its controls, and their colours before and after the
+// first change.
 class tst_Win32Frame : public QObject
 {
     Q_OBJECT
@@ -136,6 +137,10 @@ void tst_Win32Frame::init()
 void tst_Win32Frame::placement_data()
 {
     e2e::AddPlacementRows();
+    // And the other scales that Windows' display settings offer: 125, 150 and 250 %.
+    QTest::newRow("120 dpi") << 120 << QRect(204, 263, 643, 151);
+    QTest::newRow("144 dpi") << 144 << QRect(245, 315, 771, 182);
+    QTest::newRow("240 dpi") << 240 << QRect(408, 525, 1285, 303);
 }
 
 void tst_Win32Frame::placement()
@@ -226,6 +231,8 @@ void tst_Win32Frame::opening()
 void tst_Win32Frame::screen_data()
 {
     e2e::AddScaleRows();
+    for (const int dpi : {120, 144, 240})
+        QTest::addRow("%d dpi", dpi) << dpi;
 }
 
 // After the keys that give the widest captions: the window's black wherever no control is,
