@@ -505,9 +505,9 @@ void tst_Resource::manifest()
     // Windows 10, version 1607, on reads this one instead, in its own namespace: the scale of
     // each monitor, in the form that also scales the frame (PerMonitorV2, version 1703) or, where
     // Windows does not know it, in the first one (PerMonitor).
-    static const QRegularExpression dpiAwareness(QStringLiteral(
-        "<(\\w+:)?dpiAwareness\\s+xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\"\\s*>"
-        "\\s*PerMonitorV2\\s*,\\s*PerMonitor\\s*<"));
+    static const QRegularExpression dpiAwareness(
+        QStringLiteral("<(\\w+:)?dpiAwareness\\s+xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\"\\s*>"
+                       "\\s*PerMonitorV2\\s*,\\s*PerMonitor\\s*<"));
     QVERIFY2(dpiAwareness.match(QString::fromUtf8(xml)).hasMatch(), xml.constData());
 }
 

@@ -36,10 +36,9 @@ const PlatformControl &PlatformControlFor(ControlKind kind)
 HWND CreateChild(const ControlDesign &design, HWND form, int id)
 {
     const PlatformControl &platform = PlatformControlFor(design.kind);
-    const HWND child = CreateWindowExW(platform.exStyle, platform.className, Widen(design.text).c_str(),
-                                       WS_CHILD | WS_VISIBLE | platform.style, 0, 0, 0, 0, form,
-                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
-                                       nullptr);
+    const HWND child = CreateWindowExW(
+        platform.exStyle, platform.className, Widen(design.text).c_str(), WS_CHILD | WS_VISIBLE | platform.style, 0, 0,
+        0, 0, form, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     if (!child)
         ThrowLastError("CreateWindowEx");
     return child;

@@ -60,7 +60,8 @@ int DpiOf(HWND window)
         LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32), "GetDpiForMonitor");
     UINT dpiX = 0;
     UINT dpiY = 0;
-    if (getDpiForMonitor && getDpiForMonitor(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), 0, &dpiX, &dpiY) == S_OK)
+    if (getDpiForMonitor
+        && getDpiForMonitor(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), 0, &dpiX, &dpiY) == S_OK)
         return static_cast<int>(dpiX);
     return SystemDpi();
 }
