@@ -5,10 +5,10 @@
 // as Windows tells a window that follows each monitor's dots per inch: it asks the window for
 // its size there (WM_GETDPISCALEDSIZE), or scales the present size where the window tells none,
 // and gives the new dots per inch with that size suggested at the window's present top-left
-// corner (WM_DPICHANGED). Wine gives every monitor the one scale and never sends either. The
-// suggested rectangle is passed by its address, so this runs in the program: the probe installs
-// the hook on the window's thread and posts it the request (kMoveToDpiMessage), which the hook
-// takes from the window's queue.
+// corner (WM_DPICHANGED), and leaves what it suggested in the window's properties. Wine gives every monitor the one
+// scale and never sends either. The suggested rectangle is passed by its address, so this runs in the program: the
+// probe installs the hook on the window's thread and posts it the request (kMoveToDpiMessage), which the hook takes
+// from the window's queue.
 
 #include "movetodpi.h"
 
@@ -28,6 +28,12 @@ void MoveToDpi(HWND window, UINT dpi)
     }
     RECT suggested{now.left, now.top, now.left + size.cx, now.top + size.cy};
     SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    const auto keep = [window](const wchar_t *property, LONG value) {
+        SetPropW(window, property, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(value)));
+    };
+    keep(kSuggestedWidthProperty, size.cx);
+    keep(kSuggestedHeightProperty, size.cy);
+    keep(kMovedToDpiProperty, static_cast<LONG>(dpi));
 }
 
 } // namespace

@@ -10,6 +10,10 @@
 // prints "moved <1, or 0 when it could not>" before the rest. It runs under Wine beside the
 // program, in the same prefix.
 //
+//   moved-to <dpi> <suggested width> <height> <width> <height of the frame for the client area>
+//       once the window has been told of the move: the frame's size that was suggested with it,
+//       and the size that the platform gives a frame around the client area at that scale
+//
 //   window <client left> <top> <width> <height> <style> <extended style> <owner visible> <icons> <class>
 //   control <id> <class> <left> <top> <width> <height> <text length> <text, at most 200 chars>
 //   scroll <id> <position> <min> <max> <page> <arrow width> <thumb left> <thumb right>
@@ -290,6 +294,17 @@ void PrintMixer(bool accessibility)
     std::printf("window %ld %ld %ld %ld %08lx %08lx %d %d %s\n", client.left, client.top, client.right - client.left,
                 client.bottom - client.top, GetWindowLongW(window, GWL_STYLE), GetWindowLongW(window, GWL_EXSTYLE),
                 owner ? int(IsWindowVisible(owner)) : -1, icons, name);
+    if (const auto dpi = UINT(reinterpret_cast<INT_PTR>(GetPropW(window, kMovedToDpiProperty)))) {
+        const auto property = [window](const wchar_t *name) {
+            return long(reinterpret_cast<INT_PTR>(GetPropW(window, name)));
+        };
+        RECT frame{};
+        GetClientRect(window, &frame);
+        AdjustWindowRectExForDpi(&frame, DWORD(GetWindowLongW(window, GWL_STYLE)), FALSE,
+                                 DWORD(GetWindowLongW(window, GWL_EXSTYLE)), dpi);
+        std::printf("moved-to %u %ld %ld %ld %ld\n", dpi, property(kSuggestedWidthProperty),
+                    property(kSuggestedHeightProperty), frame.right - frame.left, frame.bottom - frame.top);
+    }
     const Printing printing{window, accessibility};
     EnumChildWindows(window, PrintControl, reinterpret_cast<LPARAM>(&printing));
     GUITHREADINFO thread{};

@@ -298,6 +298,12 @@ void tst_Win32Frame::monitorScale()
     // Wine keeps the frame's caption and borders at the session's scale, so that a frame where
     // Windows suggests it has its client area where it was.
     QCOMPARE(mixer.session().clientArea().topLeft(), before.topLeft());
+    // Asked, the window tells Windows its size there, which Windows then suggests: the frame
+    // around the client area at that scale, not the present frame scaled.
+    const std::optional<e2e::Win32Window> window = mixer.window();
+    QVERIFY(window);
+    QCOMPARE(window->movedToDpi, to);
+    QCOMPARE(window->suggestedFrame, window->frameAtDpi);
     Layout moved = LayoutOf(mixer);
     QCOMPARE(moved.places, started.places);
     QString difference;

@@ -193,6 +193,10 @@ std::optional<Win32Window> Win32Mixer::window(Read reading)
             window.focus = number(1);
             window.foreground = number(2) == 1;
             window.mouseHeldBy = number(3);
+        } else if (fields[0] == "moved-to" && fields.size() == 6) {
+            window.movedToDpi = number(1);
+            window.suggestedFrame = QSize(number(2), number(3));
+            window.frameAtDpi = QSize(number(4), number(5));
         } else if (fields[0] == "clipboard" && fields.size() == 2) {
             window.clipboardHasText = number(1) == 1;
         }

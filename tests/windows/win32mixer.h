@@ -98,6 +98,12 @@ struct Win32Window {
     // Wine takes what another program offers on the X clipboard a moment after it is offered.
     bool clipboardHasText = false;
     QList<Win32Event> events; // heard since the window was last read
+    // Once the window has been moved onto a monitor of another scale: the scale, the frame's
+    // size suggested with the move, and the size the platform gives a frame around the client
+    // area at that scale.
+    int movedToDpi = 0;
+    QSize suggestedFrame;
+    QSize frameAtDpi;
 };
 
 // The Windows program under Wine in a session of its own, seen as a person and an
