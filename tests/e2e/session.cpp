@@ -226,8 +226,12 @@ std::unique_ptr<Service> Service::started(const QString &name, const QString &pr
         QStringList apart;
         if (::geteuid() != 0)
             apart << QStringLiteral("--user") << QStringLiteral("--map-current-user");
+        // The new /proc goes on a /proc made private first, so that the machine's mounts see
+        // nothing of it; the rest of the mounts are left as they are, since making them private
+        // too fails where the root is no mount point, as in a plain chroot.
         apart << QStringLiteral("--pid") << QStringLiteral("--fork") << QStringLiteral("--kill-child")
-              << QStringLiteral("--mount-proc") << QStringLiteral("--") << program;
+              << QStringLiteral("--mount-proc") << QStringLiteral("--propagation") << QStringLiteral("unchanged")
+              << QStringLiteral("--") << program;
         service->process_.start(QStringLiteral("unshare"), apart + arguments);
     } else {
         service->process_.start(program, arguments);
