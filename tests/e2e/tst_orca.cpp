@@ -401,6 +401,8 @@ void tst_Orca::speaks()
 {
     QFETCH(std::optional<int>, busDelayMs);
     QFETCH(bool, heldUntilFocused);
+    if (const QString why = e2e::NoProcessesOfTheirOwn(); !why.isEmpty())
+        QSKIP(qPrintable(why));
     e2e::Session session({.accessibilityBusDelayMs = busDelayMs});
     runtimeDir_ = session.environment().value(QStringLiteral("XDG_RUNTIME_DIR"));
     QVERIFY2(session.start(), qPrintable(session.failure()));
