@@ -214,6 +214,41 @@ QString Remedy()
     return Text("the kernel gives an ordinary user no user namespace inside a chroot: run it there as root");
 }
 
+// Where and by how many pixels two pictures of the same rectangle differ, for a failure message.
+QString Difference(const QImage &screen, const QImage &own)
+{
+    if (screen.isNull() || own.isNull() || screen.size() != own.size())
+        return QStringLiteral("no picture to compare (the screen's %1x%2, the window's %3x%4)")
+            .arg(screen.width())
+            .arg(screen.height())
+            .arg(own.width())
+            .arg(own.height());
+    QRect where;
+    QPoint first;
+    int pixels = 0;
+    for (int y = 0; y < screen.height(); ++y) {
+        for (int x = 0; x < screen.width(); ++x) {
+            if (screen.pixel(x, y) == own.pixel(x, y))
+                continue;
+            if (pixels++ == 0)
+                first = {x, y};
+            where |= QRect(x, y, 1, 1);
+        }
+    }
+    return QStringLiteral("%1 of its %2x%3 pixels differ, within %4,%5 %6x%7 of it (at %8,%9 the screen shows %10, "
+                          "the window %11)")
+        .arg(pixels)
+        .arg(screen.width())
+        .arg(screen.height())
+        .arg(where.x())
+        .arg(where.y())
+        .arg(where.width())
+        .arg(where.height())
+        .arg(first.x())
+        .arg(first.y())
+        .arg(QColor(screen.pixel(first)).name(), QColor(own.pixel(first)).name());
+}
+
 // The services that run, by the process the test started for each, which leads its group:
 // what they started is theirs to end.
 std::set<pid_t> &Running()
@@ -952,8 +987,11 @@ bool Session::waitForWindowOnScreen()
     if (options_.server == DisplayServer::Wayland || !composited())
         return true;
     const QRect client = clientArea();
-    return QTest::qWaitFor([&] { return grabScreen(client) == grab(client); }, kPatienceMs)
-           || fail(QStringLiteral("the screen does not show the program's window as it is"));
+    QImage screen;
+    QImage own;
+    return QTest::qWaitFor([&] { return (screen = grabScreen(client)) == (own = grab(client)); }, kPatienceMs)
+           || fail(QStringLiteral("the screen does not show the program's window as it is: ")
+                   + Difference(screen, own));
 }
 
 bool Session::findProgramWindow()
