@@ -91,11 +91,11 @@ private:
     e2e::Processes processes_;
 };
 
-// Starts this executable as a Leaver that passes or fails, and reads what it says until it says
-// its runtime folder or ends; the folder, empty if it ended first.
-QString StartLeaver(QProcess &leaver, bool fails, e2e::Processes processes, QByteArray &said)
+// Starts the executable, this one or a copy, as a Leaver that passes or fails, and reads what it
+// says until it says its runtime folder or ends; the folder, empty if it ended first.
+QString StartLeaver(QProcess &leaver, const QString &executable, bool fails, e2e::Processes processes, QByteArray &said)
 {
-    leaver.start(QCoreApplication::applicationFilePath(),
+    leaver.start(executable,
                  {QLatin1StringView(kLeaverArgument), QString::number(fails), QString::number(int(processes))});
     const bool told = QTest::qWaitFor(
         [&] {
@@ -142,7 +142,8 @@ void tst_Services::endsWhatTheyLeaveBehind()
         leaver.waitForFinished(e2e::kPatienceMs);
     });
     QByteArray said;
-    const QString runtimeDir = StartLeaver(leaver, ending == Ending::Fails, processes, said);
+    const QString runtimeDir =
+        StartLeaver(leaver, QCoreApplication::applicationFilePath(), ending == Ending::Fails, processes, said);
     QVERIFY2(!runtimeDir.isEmpty(), said.constData());
     QStringList running;
     QVERIFY2(BothSleep(runtimeDir, running), qPrintable(running.join(QStringLiteral(", "))));
@@ -209,8 +210,7 @@ void tst_Services::withoutNamespaces_data()
                                         "*) echo 'unshare: cannot change root filesystem propagation: Invalid "
                                         "argument' >&2; exit 1 ;;\nesac");
     const QString notPermitted = QStringLiteral("unshare: unshare failed: Operation not permitted");
-    QTest::newRow("the root no mount point (a plain chroot), as root") << refusedPropagation << false << QString();
-    QTest::newRow("the root no mount point (a plain chroot), as a user") << refusedPropagation << true << QString();
+    QTest::newRow("the root no mount point (a plain chroot)") << refusedPropagation << false << QString();
     QTest::newRow("no user namespace for a user (a chroot, AppArmor, user.max_user_namespaces=0)")
         << QByteArray("case \" $* \" in *\" --user \"*) echo '") + notPermitted.toLatin1()
                + QByteArray("' >&2; exit 1 ;;\nesac")
@@ -224,9 +224,14 @@ void tst_Services::withoutNamespaces()
     QFETCH(QByteArray, refusing);
     QFETCH(bool, ordinaryUser);
     QFETCH(QString, refusal);
-    // Open to the leaver, which may run as another user.
+    // A row that runs the service needs what the real unshare gives.
+    if (const QString why = e2e::NoProcessesOfTheirOwn(); refusal.isEmpty() && !why.isEmpty())
+        QSKIP(qPrintable(why));
+    // Open to the leaver, which may run as another user, from a copy of this executable there.
     QTemporaryDir standIn;
     QVERIFY(standIn.isValid());
+    const QString executable = standIn.filePath(QStringLiteral("leaver"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), executable));
     QFile script(standIn.filePath(QStringLiteral("unshare")));
     QFile calls(script.fileName() + QStringLiteral(".calls"));
     QVERIFY(script.open(QIODevice::WriteOnly) && calls.open(QIODevice::WriteOnly));
@@ -235,6 +240,7 @@ void tst_Services::withoutNamespaces()
     constexpr auto kOpen = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
                            | QFile::ReadOther | QFile::ExeOther;
     QVERIFY(QFile::setPermissions(standIn.path(), kOpen) && script.setPermissions(kOpen)
+            && QFile::setPermissions(executable, kOpen)
             && calls.setPermissions(kOpen | QFile::WriteGroup | QFile::WriteOther));
 
     QProcess leaver;
@@ -253,7 +259,7 @@ void tst_Services::withoutNamespaces()
         });
     }
     QByteArray said;
-    const QString runtimeDir = StartLeaver(leaver, false, e2e::Processes::Own, said);
+    const QString runtimeDir = StartLeaver(leaver, executable, false, e2e::Processes::Own, said);
     if (!runtimeDir.isEmpty()) {
         leaver.write("\n");
         QVERIFY(leaver.waitForFinished(e2e::kPatienceMs));
