@@ -986,12 +986,34 @@ bool Session::waitForWindowOnScreen()
     // the compositor's screen is its own.
     if (options_.server == DisplayServer::Wayland || !composited())
         return true;
+    // Mutter 43 under load now and then takes none of the damage of what the window draws late
+    // (its focus, once mapped) and goes on showing the part as it was, whatever the wait: so
+    // while the two differ, the window is made to draw itself anew every few seconds, as when
+    // it is uncovered (an Expose), which mutter then takes.
+    constexpr int kExposeEveryMs = 3000;
     const QRect client = clientArea();
     QImage screen;
     QImage own;
-    return QTest::qWaitFor([&] { return (screen = grabScreen(client)) == (own = grab(client)); }, kPatienceMs)
-           || fail(QStringLiteral("the screen does not show the program's window as it is: ")
-                   + Difference(screen, own));
+    int exposes = 0;
+    QElapsedTimer sinceExposed;
+    sinceExposed.start();
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            if ((screen = grabScreen(client)) == (own = grab(client)))
+                return true;
+            if (sinceExposed.hasExpired(kExposeEveryMs)) {
+                xcb_clear_area(connection_, 1, window_, 0, 0, 0, 0);
+                xcb_flush(connection_);
+                ++exposes;
+                sinceExposed.restart();
+            }
+            return false;
+        },
+        kPatienceMs);
+    return shown
+           || fail(QStringLiteral("the screen does not show the program's window as it is, %1 Exposes after: %2")
+                       .arg(exposes)
+                       .arg(Difference(screen, own)));
 }
 
 bool Session::findProgramWindow()
