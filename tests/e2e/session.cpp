@@ -1010,6 +1010,8 @@ bool Session::waitForWindowOnScreen()
             return false;
         },
         kPatienceMs);
+    if (shown && exposes > 0)
+        qInfo("the screen shows the program's window as it is after %d Exposes", exposes);
     return shown
            || fail(QStringLiteral("the screen does not show the program's window as it is, %1 Exposes after: %2")
                        .arg(exposes)
