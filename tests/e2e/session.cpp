@@ -167,6 +167,88 @@ int ReserveDisplay(int &number)
     return -1;
 }
 
+// unshare's arguments that start the program with processes of its own.
+QStringList Apart(const QString &program)
+{
+    // An ordinary user has a namespace of processes in a user namespace of its own, where it
+    // keeps its user id; root needs none, and may have none inside a chroot.
+    QStringList apart;
+    if (::geteuid() != 0)
+        apart << QStringLiteral("--user") << QStringLiteral("--map-current-user");
+    // The new /proc goes on a /proc made private first, so that the machine's mounts see
+    // nothing of it; the rest of the mounts are left as they are, since making them private
+    // too fails where the root is no mount point, as in a plain chroot.
+    apart << QStringLiteral("--pid") << QStringLiteral("--fork") << QStringLiteral("--kill-child")
+          << QStringLiteral("--mount-proc") << QStringLiteral("--propagation") << QStringLiteral("unchanged")
+          << QStringLiteral("--") << program;
+    return apart;
+}
+
+// A kernel setting that keeps user namespaces from ordinary users at the value, and what lifts it.
+struct Restriction {
+    const char *setting; // under /proc/sys
+    const char *refusing;
+    const char *remedy;
+};
+constexpr Restriction kRestrictions[] = {
+    {"kernel/apparmor_restrict_unprivileged_userns", "1",
+     "AppArmor keeps user namespaces from ordinary users: sysctl kernel.apparmor_restrict_unprivileged_userns=0, "
+     "or root, lets it run"},
+    {"user/max_user_namespaces", "0",
+     "the kernel is set to give no user namespace: sysctl user.max_user_namespaces above 0, or root, lets it run"},
+    {"kernel/unprivileged_userns_clone", "0",
+     "the kernel keeps user namespaces from ordinary users: sysctl kernel.unprivileged_userns_clone=1, or root, lets "
+     "it run"},
+};
+
+// What would let this process make the namespaces that unshare was refused.
+QString Remedy()
+{
+    if (::geteuid() == 0)
+        return Text("something forbids it even to root (a container's seccomp profile, say): run it where unshare may");
+    for (const Restriction &restriction : kRestrictions) {
+        QFile setting(QStringLiteral("/proc/sys/") + Text(restriction.setting));
+        if (setting.open(QIODevice::ReadOnly) && setting.readAll().trimmed() == restriction.refusing)
+            return Text(restriction.remedy);
+    }
+    return Text("the kernel gives an ordinary user no user namespace inside a chroot: run it there as root");
+}
+
+// Where and by how many pixels two pictures of the same rectangle differ, for a failure message.
+QString Difference(const QImage &screen, const QImage &own)
+{
+    if (screen.isNull() || own.isNull() || screen.size() != own.size())
+        return QStringLiteral("no picture to compare (the screen's %1x%2, the window's %3x%4)")
+            .arg(screen.width())
+            .arg(screen.height())
+            .arg(own.width())
+            .arg(own.height());
+    QRect where;
+    QPoint first;
+    int pixels = 0;
+    for (int y = 0; y < screen.height(); ++y) {
+        for (int x = 0; x < screen.width(); ++x) {
+            if (screen.pixel(x, y) == own.pixel(x, y))
+                continue;
+            if (pixels++ == 0)
+                first = {x, y};
+            where |= QRect(x, y, 1, 1);
+        }
+    }
+    return QStringLiteral("%1 of its %2x%3 pixels differ, within %4,%5 %6x%7 of it (at %8,%9 the screen shows %10, "
+                          "the window %11)")
+        .arg(pixels)
+        .arg(screen.width())
+        .arg(screen.height())
+        .arg(where.x())
+        .arg(where.y())
+        .arg(where.width())
+        .arg(where.height())
+        .arg(first.x())
+        .arg(first.y())
+        .arg(QColor(screen.pixel(first)).name(), QColor(own.pixel(first)).name());
+}
+
 // The services that run, by the process the test started for each, which leads its group:
 // what they started is theirs to end.
 std::set<pid_t> &Running()
@@ -220,18 +302,10 @@ std::unique_ptr<Service> Service::started(const QString &name, const QString &pr
                                           const QProcessEnvironment &environment, Processes processes)
 {
     auto service = std::make_unique<Service>(name, environment, processes);
-    if (processes == Processes::Own) {
-        // An ordinary user has a namespace of processes in a user namespace of its own, where
-        // it keeps its user id; root needs none, and may have none inside a chroot.
-        QStringList apart;
-        if (::geteuid() != 0)
-            apart << QStringLiteral("--user") << QStringLiteral("--map-current-user");
-        apart << QStringLiteral("--pid") << QStringLiteral("--fork") << QStringLiteral("--kill-child")
-              << QStringLiteral("--mount-proc") << QStringLiteral("--") << program;
-        service->process_.start(QStringLiteral("unshare"), apart + arguments);
-    } else {
+    if (processes == Processes::Own)
+        service->process_.start(QStringLiteral("unshare"), Apart(program) + arguments);
+    else
         service->process_.start(program, arguments);
-    }
     service->process_.waitForStarted();
     service->leader_ = pid_t(service->process_.processId());
     service->pid_ = service->leader_;
@@ -298,6 +372,22 @@ void EndLeftBehind(const QString &runtimeDir)
 }
 
 } // namespace
+
+QString NoProcessesOfTheirOwn()
+{
+    static const QString why = [] {
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), Apart(QStringLiteral("true")));
+        if (probe.waitForFinished(kPatienceMs) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+            return QString();
+        QString refusal = QString::fromLocal8Bit(probe.readAllStandardError()).trimmed();
+        if (refusal.isEmpty())
+            refusal = probe.errorString();
+        return QStringLiteral("no process namespace to be had here, which this test needs (%1): %2")
+            .arg(refusal, Remedy());
+    }();
+    return why;
+}
 
 QStringList ProcessesWith(const QString &variable, const QString &value)
 {
@@ -896,9 +986,36 @@ bool Session::waitForWindowOnScreen()
     // the compositor's screen is its own.
     if (options_.server == DisplayServer::Wayland || !composited())
         return true;
+    // Mutter 43 under load now and then takes none of the damage of what the window draws late
+    // (its focus, once mapped) and goes on showing the part as it was, whatever the wait: so
+    // while the two differ, the window is made to draw itself anew every few seconds, as when
+    // it is uncovered (an Expose), which mutter then takes.
+    constexpr int kExposeEveryMs = 3000;
     const QRect client = clientArea();
-    return QTest::qWaitFor([&] { return grabScreen(client) == grab(client); }, kPatienceMs)
-           || fail(QStringLiteral("the screen does not show the program's window as it is"));
+    QImage screen;
+    QImage own;
+    int exposes = 0;
+    QElapsedTimer sinceExposed;
+    sinceExposed.start();
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            if ((screen = grabScreen(client)) == (own = grab(client)))
+                return true;
+            if (sinceExposed.hasExpired(kExposeEveryMs)) {
+                xcb_clear_area(connection_, 1, window_, 0, 0, 0, 0);
+                xcb_flush(connection_);
+                ++exposes;
+                sinceExposed.restart();
+            }
+            return false;
+        },
+        kPatienceMs);
+    if (shown && exposes > 0)
+        qInfo("the screen shows the program's window as it is after %d Exposes", exposes);
+    return shown
+           || fail(QStringLiteral("the screen does not show the program's window as it is, %1 Exposes after: %2")
+                       .arg(exposes)
+                       .arg(Difference(screen, own)));
 }
 
 bool Session::findProgramWindow()

@@ -32,14 +32,18 @@ class tst_Orca : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase();
 
     void speaks_data();
     void speaks();
 
 private:
     QString runtimeDir_; // the last session's, which every process it started was given
+    QTemporaryDir userBin_;
+    QProcess usersOrca_;
 };
 
 namespace {
@@ -157,9 +161,11 @@ struct Heard {
 // once per user: at its start it looks for another process of the user named orca (pgrep -u
 // UID -x orca), and ends if it finds one, whatever that one's display, buses or home. So it
 // runs with processes of its own, where it sees neither the user's Orca nor those of other test
-// runs, and runs beside them. It speaks through a speech-dispatcher of its own that plays nothing, so that the
-// machine's synthesizers, its sound or the lack of one, and the user's speech settings change
-// nothing of what it says.
+// runs, and runs beside them; where none can be had, it runs among the machine's with a pgrep
+// of its own first on its PATH, which finds only the processes of its session. It speaks
+// through a speech-dispatcher of its own that plays nothing, so that the machine's
+// synthesizers, its sound or the lack of one, and the user's speech settings change nothing of
+// what it says.
 class Orca
 {
 public:
@@ -174,12 +180,17 @@ public:
         for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
             environment_.insert(QLatin1StringView(name), home_.filePath(QLatin1StringView(name)));
         environment_.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        if (!e2e::NoProcessesOfTheirOwn().isEmpty()) {
+            processes_ = e2e::Processes::Shared;
+            if (!findOnlyTheSession())
+                return false;
+        }
         if (!readVersion() || !startSpeech())
             return false;
         service_ = e2e::Service::started(
             QStringLiteral("orca"), QStringLiteral("orca"),
             {QStringLiteral("--disable=key-echo"), QStringLiteral("--debug-file=") + debug_.path()}, environment_,
-            e2e::Processes::Own);
+            processes_);
         const bool logging = QTest::qWaitFor(
             [&] {
                 take();
@@ -255,6 +266,25 @@ private:
         return false;
     }
 
+    // A pgrep first on Orca's PATH that, asked for processes by name, finds those of the
+    // session alone (its runtime folder in their environment), whoever else runs one.
+    bool findOnlyTheSession()
+    {
+        const QDir bin(home_.filePath(QStringLiteral("bin")));
+        QFile pgrep(bin.filePath(QStringLiteral("pgrep")));
+        if (!bin.mkpath(QStringLiteral(".")) || !pgrep.open(QIODevice::WriteOnly)
+            || pgrep.write("#!/bin/sh\nfor name; do :; done\nfor process in /proc/[0-9]*; do\n"
+                           "    [ \"$(cat \"$process/comm\" 2>/dev/null)\" = \"$name\" ] || continue\n"
+                           "    tr '\\0' '\\n' <\"$process/environ\" 2>/dev/null |\n"
+                           "        grep -qxF \"XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR\" && echo \"${process#/proc/}\"\n"
+                           "done\nexit 0\n")
+                   < 0
+            || !pgrep.flush() || !pgrep.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            return fail(QStringLiteral("cannot write %1").arg(pgrep.fileName()));
+        environment_.insert(QStringLiteral("PATH"), bin.path() + u':' + environment_.value(QStringLiteral("PATH")));
+        return true;
+    }
+
     // speech-dispatcher with one output module, the generic one running a command that says
     // nothing, and ALSA's null device as its sound (the module opens one, though it plays
     // nothing through it); on a socket of its own, which Orca's speech client is told of, and
@@ -278,7 +308,7 @@ private:
                                         {QStringLiteral("--run-single"), QStringLiteral("--timeout"),
                                          QStringLiteral("0"), QStringLiteral("--config-dir"), speech.path(),
                                          QStringLiteral("--socket-path"), socket},
-                                        environment_, e2e::Processes::Own);
+                                        environment_, processes_);
         environment_.insert(QStringLiteral("SPEECHD_ADDRESS"), QStringLiteral("unix_socket:") + socket);
         environment_.insert(QStringLiteral("SPEECHD_CMD"), QStringLiteral("/bin/false"));
         const bool serving = QTest::qWaitFor(
@@ -318,6 +348,7 @@ private:
     DebugOutput debug_;
     QProcessEnvironment environment_;
     int release_ = 0;
+    e2e::Processes processes_ = e2e::Processes::Own;
     std::unique_ptr<e2e::Service> speech_; // declared before Orca, so that it ends after Orca
     std::unique_ptr<e2e::Service> service_;
     Heard heard_;
@@ -384,6 +415,23 @@ struct Step {
 };
 
 } // namespace
+
+// The user's own Orca, as the test's Orca looks for it: a process of the user named orca, which
+// runs through the whole test.
+void tst_Orca::initTestCase()
+{
+    const QString orca = userBin_.filePath(QStringLiteral("orca"));
+    QVERIFY(userBin_.isValid() && QFile::copy(QStringLiteral("/bin/sleep"), orca));
+    usersOrca_.start(orca, {QStringLiteral("600")});
+    QVERIFY2(usersOrca_.waitForStarted(kStartTimeoutMs), qPrintable(usersOrca_.errorString()));
+}
+
+void tst_Orca::cleanupTestCase()
+{
+    QCOMPARE(usersOrca_.state(), QProcess::Running);
+    usersOrca_.kill();
+    usersOrca_.waitForFinished(kStartTimeoutMs);
+}
 
 void tst_Orca::init()
 {
