@@ -67,6 +67,7 @@ private:
     quint16 optionalMagic = 0;
     quint16 subsystem = 0;
     QStringList importedDlls;
+    QStringList importedFunctions; // by name, of every DLL
 };
 
 namespace {
@@ -270,12 +271,25 @@ void tst_Resource::readProgram(const QString &path)
     // The import directory: one entry per DLL, its name at an RVA, ended by an empty entry.
     for (quint32 entry = directory(kImportDirectory); entry != 0; entry += 20) {
         Reader descriptor(at(entry, 20));
-        descriptor.take(12);
+        const quint32 lookupTable = descriptor.take<quint32>();
+        descriptor.take(8); // time stamp, forwarder chain
         const quint32 name = descriptor.take<quint32>();
+        const quint32 addressTable = descriptor.take<quint32>();
         if (descriptor.overrun || name == 0)
             break;
         QByteArray dll = at(name, 256);
         importedDlls.append(QString::fromLatin1(dll.left(dll.indexOf('\0'))));
+        // Its lookup table, or where a linker leaves that out, the address table as the file has
+        // it: 32-bit entries, ended by 0; an entry with the top bit set imports by ordinal, any
+        // other is the RVA of a 16-bit hint and the function's name.
+        Reader lookup(at(lookupTable != 0 ? lookupTable : addressTable, 4 * 4096));
+        for (quint32 function = lookup.take<quint32>(); function != 0 && !lookup.overrun;
+             function = lookup.take<quint32>()) {
+            if (function & 0x80000000u)
+                continue;
+            const QByteArray hintAndName = at(function, 258);
+            importedFunctions.append(QString::fromLatin1(hintAndName.mid(2, hintAndName.indexOf('\0', 2) - 2)));
+        }
     }
 
     resourceRva = directory(kResourceDirectory);
@@ -477,8 +491,8 @@ void tst_Resource::iconImage()
     QCOMPARE(icon->data.size(), 40 + 16 * 4 + size * (colourRow + maskRow));
 }
 
-// The manifest that Windows reads as the process starts: it declares the program dpi-aware, so
-// that Windows does not stretch its window's bitmap at another scale.
+// The manifest that Windows reads as the process starts: it declares that the program draws at
+// each monitor's scale, so that Windows stretches its window's bitmap on none.
 void tst_Resource::manifest()
 {
     const QList<Resource> manifests = resourcesOfType(RT_MANIFEST);
@@ -488,6 +502,13 @@ void tst_Resource::manifest()
     QVERIFY2(xml.contains("<assembly") && xml.contains("urn:schemas-microsoft-com:asm.v1"), xml.constData());
     static const QRegularExpression dpiAware(QStringLiteral("<(\\w+:)?dpiAware[^>]*>\\s*true\\s*<"));
     QVERIFY2(dpiAware.match(QString::fromUtf8(xml)).hasMatch(), xml.constData());
+    // Windows 10, version 1607, on reads this one instead, in its own namespace: the scale of
+    // each monitor, in the form that also scales the frame (PerMonitorV2, version 1703) or, where
+    // Windows does not know it, in the first one (PerMonitor).
+    static const QRegularExpression dpiAwareness(
+        QStringLiteral("<(\\w+:)?dpiAwareness\\s+xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\"\\s*>"
+                       "\\s*PerMonitorV2\\s*,\\s*PerMonitor\\s*<"));
+    QVERIFY2(dpiAwareness.match(QString::fromUtf8(xml)).hasMatch(), xml.constData());
 }
 
 void tst_Resource::executable()
@@ -511,6 +532,13 @@ void tst_Resource::imports()
     QVERIFY(importedDlls.contains(QStringLiteral("USER32.dll"), Qt::CaseInsensitive));
     for (const QString &dll : std::as_const(importedDlls))
         QVERIFY2(windows.match(dll).hasMatch(), qPrintable(dll + QStringLiteral(" is not one of Windows' own DLLs")));
+
+    // It starts on Windows older than each monitor's scale, too: it looks up the functions that
+    // follow that scale as it runs, and imports none of them, which would stop it before it starts.
+    QVERIFY(importedFunctions.contains(QStringLiteral("CreateWindowExW")));
+    for (const char *newer : {"GetDpiForWindow", "GetDpiForSystem", "GetDpiForMonitor", "AdjustWindowRectExForDpi",
+                              "GetSystemMetricsForDpi", "SetProcessDpiAwarenessContext"})
+        QVERIFY2(!importedFunctions.contains(QLatin1StringView(newer)), newer);
 }
 
 QTEST_GUILESS_MAIN(tst_Resource)

@@ -23,8 +23,6 @@ namespace e2e {
 
 namespace {
 
-constexpr int kStartTimeoutMs = 20000;
-
 // What a process has printed so far, on either channel.
 QString Output(QProcess &process)
 {
@@ -112,11 +110,16 @@ bool Orca::start(const Session &session)
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         environment_.insert(QLatin1StringView(name), home_.filePath(QLatin1StringView(name)));
     environment_.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+    if (!NoProcessesOfTheirOwn().isEmpty()) {
+        processes_ = Processes::Shared;
+        if (!findOnlyTheSession())
+            return false;
+    }
     if (!readVersion() || !startSpeech())
         return false;
     service_ = Service::started(QStringLiteral("orca"), QStringLiteral("orca"),
                                 {QStringLiteral("--disable=key-echo"), QStringLiteral("--debug-file=") + debug_.path()},
-                                environment_, Processes::Own);
+                                environment_, processes_);
     const bool logging = QTest::qWaitFor(
         [&] {
             take();
@@ -179,6 +182,23 @@ bool Orca::fail(const QString &reason)
     return false;
 }
 
+bool Orca::findOnlyTheSession()
+{
+    const QDir bin(home_.filePath(QStringLiteral("bin")));
+    QFile pgrep(bin.filePath(QStringLiteral("pgrep")));
+    if (!bin.mkpath(QStringLiteral(".")) || !pgrep.open(QIODevice::WriteOnly)
+        || pgrep.write("#!/bin/sh\nfor name; do :; done\nfor process in /proc/[0-9]*; do\n"
+                       "    [ \"$(cat \"$process/comm\" 2>/dev/null)\" = \"$name\" ] || continue\n"
+                       "    tr '\\0' '\\n' <\"$process/environ\" 2>/dev/null |\n"
+                       "        grep -qxF \"XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR\" && echo \"${process#/proc/}\"\n"
+                       "done\nexit 0\n")
+               < 0
+        || !pgrep.flush() || !pgrep.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return fail(QStringLiteral("cannot write %1").arg(pgrep.fileName()));
+    environment_.insert(QStringLiteral("PATH"), bin.path() + u':' + environment_.value(QStringLiteral("PATH")));
+    return true;
+}
+
 bool Orca::startSpeech()
 {
     const QDir speech(home_.filePath(QStringLiteral("speech-dispatcher")));
@@ -197,7 +217,7 @@ bool Orca::startSpeech()
     speech_ = Service::started(QStringLiteral("speech-dispatcher"), QStringLiteral("speech-dispatcher"),
                                {QStringLiteral("--run-single"), QStringLiteral("--timeout"), QStringLiteral("0"),
                                 QStringLiteral("--config-dir"), speech.path(), QStringLiteral("--socket-path"), socket},
-                               environment_, Processes::Own);
+                               environment_, processes_);
     environment_.insert(QStringLiteral("SPEECHD_ADDRESS"), QStringLiteral("unix_socket:") + socket);
     environment_.insert(QStringLiteral("SPEECHD_CMD"), QStringLiteral("/bin/false"));
     const bool serving = QTest::qWaitFor(

@@ -21,6 +21,8 @@
 // buses, and what it says and logs there.
 namespace e2e {
 
+// How long Orca, its speech-dispatcher or a process beside them may take to start or answer.
+inline constexpr int kStartTimeoutMs = 20000;
 // How long Orca may take to say what it says: it may be slow to notice a new window on a busy
 // machine.
 inline constexpr int kSpeechTimeoutMs = 60000;
@@ -70,9 +72,11 @@ struct Heard {
 // once per user: at its start it looks for another process of the user named orca (pgrep -u
 // UID -x orca), and ends if it finds one, whatever that one's display, buses or home. So it
 // runs with processes of its own, where it sees neither the user's Orca nor those of other test
-// runs, and runs beside them. It speaks through a speech-dispatcher of its own that plays
-// nothing, so that the machine's synthesizers, its sound or the lack of one, and the user's
-// speech settings change nothing of what it says.
+// runs, and runs beside them; where none can be had, it runs among the machine's with a pgrep
+// of its own first on its PATH, which finds only the processes of its session. It speaks
+// through a speech-dispatcher of its own that plays nothing, so that the machine's
+// synthesizers, its sound or the lack of one, and the user's speech settings change nothing of
+// what it says.
 class Orca
 {
 public:
@@ -98,6 +102,10 @@ public:
 private:
     bool fail(const QString &reason);
 
+    // A pgrep first on Orca's PATH that, asked for processes by name, finds those of the
+    // session alone (its runtime folder in their environment), whoever else runs one.
+    bool findOnlyTheSession();
+
     // speech-dispatcher with one output module, the generic one running a command that says
     // nothing, and ALSA's null device as its sound (the module opens one, though it plays
     // nothing through it); on a socket of its own, which Orca's speech client is told of, and
@@ -114,6 +122,7 @@ private:
     DebugOutput debug_;
     QProcessEnvironment environment_;
     int release_ = 0;
+    Processes processes_ = Processes::Own;
     std::unique_ptr<Service> speech_; // declared before Orca, so that it ends after Orca
     std::unique_ptr<Service> service_;
     Heard heard_;

@@ -3,6 +3,8 @@
 
 #include "services.h"
 
+#include "buses.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -27,6 +29,53 @@ namespace {
 // What a process is given to end by itself once asked to.
 constexpr int kStopTimeoutMs = 3000;
 
+// unshare's arguments that start the program with processes of its own.
+QStringList Apart(const QString &program)
+{
+    // An ordinary user has a namespace of processes in a user namespace of its own, where it
+    // keeps its user id; root needs none, and may have none inside a chroot.
+    QStringList apart;
+    if (::geteuid() != 0)
+        apart << QStringLiteral("--user") << QStringLiteral("--map-current-user");
+    // The new /proc goes on a /proc made private first, so that the machine's mounts see
+    // nothing of it; the rest of the mounts are left as they are, since making them private
+    // too fails where the root is no mount point, as in a plain chroot.
+    apart << QStringLiteral("--pid") << QStringLiteral("--fork") << QStringLiteral("--kill-child")
+          << QStringLiteral("--mount-proc") << QStringLiteral("--propagation") << QStringLiteral("unchanged")
+          << QStringLiteral("--") << program;
+    return apart;
+}
+
+// A kernel setting that keeps user namespaces from ordinary users at the value, and what lifts it.
+struct Restriction {
+    const char *setting; // under /proc/sys
+    const char *refusing;
+    const char *remedy;
+};
+constexpr Restriction kRestrictions[] = {
+    {"kernel/apparmor_restrict_unprivileged_userns", "1",
+     "AppArmor keeps user namespaces from ordinary users: sysctl kernel.apparmor_restrict_unprivileged_userns=0, "
+     "or root, lets it run"},
+    {"user/max_user_namespaces", "0",
+     "the kernel is set to give no user namespace: sysctl user.max_user_namespaces above 0, or root, lets it run"},
+    {"kernel/unprivileged_userns_clone", "0",
+     "the kernel keeps user namespaces from ordinary users: sysctl kernel.unprivileged_userns_clone=1, or root, lets "
+     "it run"},
+};
+
+// What would let this process make the namespaces that unshare was refused.
+QString Remedy()
+{
+    if (::geteuid() == 0)
+        return Text("something forbids it even to root (a container's seccomp profile, say): run it where unshare may");
+    for (const Restriction &restriction : kRestrictions) {
+        QFile setting(QStringLiteral("/proc/sys/") + Text(restriction.setting));
+        if (setting.open(QIODevice::ReadOnly) && setting.readAll().trimmed() == restriction.refusing)
+            return Text(restriction.remedy);
+    }
+    return Text("the kernel gives an ordinary user no user namespace inside a chroot: run it there as root");
+}
+
 // The services that run, by the process the test started for each, which leads its group:
 // what they started is theirs to end.
 std::set<pid_t> &Running()
@@ -36,6 +85,22 @@ std::set<pid_t> &Running()
 }
 
 } // namespace
+
+QString NoProcessesOfTheirOwn()
+{
+    static const QString why = [] {
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), Apart(QStringLiteral("true")));
+        if (probe.waitForFinished(kPatienceMs) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+            return QString();
+        QString refusal = QString::fromLocal8Bit(probe.readAllStandardError()).trimmed();
+        if (refusal.isEmpty())
+            refusal = probe.errorString();
+        return QStringLiteral("no process namespace to be had here, which this test needs (%1): %2")
+            .arg(refusal, Remedy());
+    }();
+    return why;
+}
 
 Service::Service(QString name, const QProcessEnvironment &environment, Processes processes)
     : name_(std::move(name))
@@ -80,18 +145,10 @@ std::unique_ptr<Service> Service::started(const QString &name, const QString &pr
                                           const QProcessEnvironment &environment, Processes processes)
 {
     auto service = std::make_unique<Service>(name, environment, processes);
-    if (processes == Processes::Own) {
-        // An ordinary user has a namespace of processes in a user namespace of its own, where
-        // it keeps its user id; root needs none, and may have none inside a chroot.
-        QStringList apart;
-        if (::geteuid() != 0)
-            apart << QStringLiteral("--user") << QStringLiteral("--map-current-user");
-        apart << QStringLiteral("--pid") << QStringLiteral("--fork") << QStringLiteral("--kill-child")
-              << QStringLiteral("--mount-proc") << QStringLiteral("--") << program;
-        service->process_.start(QStringLiteral("unshare"), apart + arguments);
-    } else {
+    if (processes == Processes::Own)
+        service->process_.start(QStringLiteral("unshare"), Apart(program) + arguments);
+    else
         service->process_.start(program, arguments);
-    }
     service->process_.waitForStarted();
     service->leader_ = pid_t(service->process_.processId());
     service->pid_ = service->leader_;

@@ -25,6 +25,11 @@ inline constexpr int kPatienceMs = 30000;
 // the user's own), and where everything it starts, detached or not, ends with it, even when the
 // test is killed.
 enum class Processes { Shared, Own };
+// Why services cannot have processes of their own here, in one line that says what would let
+// them; empty where they can. The kernel gives an ordinary user no user namespace inside a
+// chroot, nor where it is set to keep them from ordinary users (Ubuntu's AppArmor from 24.04
+// on); a container may forbid namespaces even to root.
+QString NoProcessesOfTheirOwn();
 
 // One process the session started, in a process group of its own so that whatever it starts in
 // turn goes with it. It gets SIGTERM when the test process dies, however it dies (SIGKILL with

@@ -4,7 +4,10 @@
 #include "orca.h"
 #include "session.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <X11/keysym.h>
@@ -19,14 +22,18 @@ class tst_Orca : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase();
 
     void speaks_data();
     void speaks();
 
 private:
     QString runtimeDir_; // the last session's, which every process it started was given
+    QTemporaryDir userBin_;
+    QProcess usersOrca_;
 };
 
 namespace {
@@ -91,6 +98,23 @@ struct Step {
 };
 
 } // namespace
+
+// The user's own Orca, as the test's Orca looks for it: a process of the user named orca, which
+// runs through the whole test.
+void tst_Orca::initTestCase()
+{
+    const QString orca = userBin_.filePath(QStringLiteral("orca"));
+    QVERIFY(userBin_.isValid() && QFile::copy(QStringLiteral("/bin/sleep"), orca));
+    usersOrca_.start(orca, {QStringLiteral("600")});
+    QVERIFY2(usersOrca_.waitForStarted(e2e::kStartTimeoutMs), qPrintable(usersOrca_.errorString()));
+}
+
+void tst_Orca::cleanupTestCase()
+{
+    QCOMPARE(usersOrca_.state(), QProcess::Running);
+    usersOrca_.kill();
+    usersOrca_.waitForFinished(e2e::kStartTimeoutMs);
+}
 
 void tst_Orca::init()
 {

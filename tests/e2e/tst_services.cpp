@@ -7,9 +7,13 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
+
+#include <grp.h>
+#include <unistd.h>
 
 // What a session's services leave behind when they detach themselves, as a daemon does (a
 // double fork and setsid()), is gone once the session has: after a test that passes, one that
@@ -29,6 +33,8 @@ private slots:
     void endsWhatTheyLeaveBehind_data();
     void endsWhatTheyLeaveBehind();
     void sparesOthersProcesses();
+    void withoutNamespaces_data();
+    void withoutNamespaces();
 };
 
 namespace {
@@ -64,6 +70,8 @@ public:
 private slots:
     void leaves()
     {
+        if (const QString why = e2e::NoProcessesOfTheirOwn(); processes_ == e2e::Processes::Own && !why.isEmpty())
+            QSKIP(qPrintable(why));
         e2e::Session session;
         const auto service = e2e::Service::started(QStringLiteral("detaching"), QStringLiteral("/bin/sh"), kDetaching,
                                                    session.environment(), processes_);
@@ -82,6 +90,24 @@ private:
     bool fails_;
     e2e::Processes processes_;
 };
+
+// Starts the executable, this one or a copy, as a Leaver that passes or fails, and reads what it
+// says until it says its runtime folder or ends; the folder, empty if it ended first.
+QString StartLeaver(QProcess &leaver, const QString &executable, bool fails, e2e::Processes processes, QByteArray &said)
+{
+    leaver.start(executable,
+                 {QLatin1StringView(kLeaverArgument), QString::number(fails), QString::number(int(processes))});
+    const bool told = QTest::qWaitFor(
+        [&] {
+            said += leaver.readAllStandardOutput();
+            return (said.contains("runtime ") && said.endsWith('\n')) || leaver.state() == QProcess::NotRunning;
+        },
+        e2e::kPatienceMs);
+    if (!told || !said.contains("runtime "))
+        return {};
+    const QByteArray line = said.mid(said.indexOf("runtime ")).trimmed();
+    return QString::fromLocal8Bit(line.mid(line.indexOf(' ') + 1));
+}
 
 } // namespace
 
@@ -108,24 +134,17 @@ void tst_Services::endsWhatTheyLeaveBehind()
 {
     QFETCH(e2e::Processes, processes);
     QFETCH(Ending, ending);
+    if (const QString why = e2e::NoProcessesOfTheirOwn(); processes == e2e::Processes::Own && !why.isEmpty())
+        QSKIP(qPrintable(why));
     QProcess leaver;
     const auto reaped = qScopeGuard([&] {
         leaver.kill();
         leaver.waitForFinished(e2e::kPatienceMs);
     });
-    leaver.start(QCoreApplication::applicationFilePath(),
-                 {QLatin1StringView(kLeaverArgument), QString::number(ending == Ending::Fails),
-                  QString::number(int(processes))});
     QByteArray said;
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                     said += leaver.readAllStandardOutput();
-                     return said.contains("runtime ") && said.endsWith('\n');
-                 },
-                 e2e::kPatienceMs),
-             said.constData());
-    const QByteArray line = said.mid(said.indexOf("runtime ")).trimmed();
-    const QString runtimeDir = QString::fromLocal8Bit(line.mid(line.indexOf(' ') + 1));
+    const QString runtimeDir =
+        StartLeaver(leaver, QCoreApplication::applicationFilePath(), ending == Ending::Fails, processes, said);
+    QVERIFY2(!runtimeDir.isEmpty(), said.constData());
     QStringList running;
     QVERIFY2(BothSleep(runtimeDir, running), qPrintable(running.join(QStringLiteral(", "))));
 
@@ -176,6 +195,87 @@ void tst_Services::sparesOthersProcesses()
     own.terminate();
     QVERIFY(own.waitForFinished(e2e::kPatienceMs));
     QCOMPARE(own.exitStatus(), QProcess::CrashExit);
+}
+
+// A service with processes of its own where the kernel refuses what unshare asks of it, as a
+// stand-in for unshare first on the PATH has it: a test that starts one runs, with the real
+// unshare, where what it asks is allowed, and leaves nothing behind; where it is not, the test
+// is skipped with a line that names the refusal.
+void tst_Services::withoutNamespaces_data()
+{
+    QTest::addColumn<QByteArray>("refusing"); // shell lines that refuse as the kernel does, given "$*"
+    QTest::addColumn<bool>("ordinaryUser");   // as nobody, when the test runs as root
+    QTest::addColumn<QString>("refusal");     // what the skip names; empty: the test runs
+    const QByteArray refusedPropagation("case \" $* \" in *\" --propagation unchanged \"*) ;;\n"
+                                        "*) echo 'unshare: cannot change root filesystem propagation: Invalid "
+                                        "argument' >&2; exit 1 ;;\nesac");
+    const QString notPermitted = QStringLiteral("unshare: unshare failed: Operation not permitted");
+    QTest::newRow("the root no mount point (a plain chroot)") << refusedPropagation << false << QString();
+    QTest::newRow("no user namespace for a user (a chroot, AppArmor, user.max_user_namespaces=0)")
+        << QByteArray("case \" $* \" in *\" --user \"*) echo '") + notPermitted.toLatin1()
+               + QByteArray("' >&2; exit 1 ;;\nesac")
+        << true << notPermitted;
+    QTest::newRow("no namespace even for root (a container)")
+        << QByteArray("echo '") + notPermitted.toLatin1() + QByteArray("' >&2; exit 1") << false << notPermitted;
+}
+
+void tst_Services::withoutNamespaces()
+{
+    QFETCH(QByteArray, refusing);
+    QFETCH(bool, ordinaryUser);
+    QFETCH(QString, refusal);
+    // A row that runs the service needs what the real unshare gives.
+    if (const QString why = e2e::NoProcessesOfTheirOwn(); refusal.isEmpty() && !why.isEmpty())
+        QSKIP(qPrintable(why));
+    // Open to the leaver, which may run as another user, from a copy of this executable there.
+    QTemporaryDir standIn;
+    QVERIFY(standIn.isValid());
+    const QString executable = standIn.filePath(QStringLiteral("leaver"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), executable));
+    QFile script(standIn.filePath(QStringLiteral("unshare")));
+    QFile calls(script.fileName() + QStringLiteral(".calls"));
+    QVERIFY(script.open(QIODevice::WriteOnly) && calls.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho \"$*\" >>\"$0.calls\"\n" + refusing + "\nexec /usr/bin/unshare \"$@\"\n");
+    script.close();
+    constexpr auto kOpen = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                           | QFile::ReadOther | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(standIn.path(), kOpen) && script.setPermissions(kOpen)
+            && QFile::setPermissions(executable, kOpen)
+            && calls.setPermissions(kOpen | QFile::WriteGroup | QFile::WriteOther));
+
+    QProcess leaver;
+    const auto reaped = qScopeGuard([&] {
+        leaver.kill();
+        leaver.waitForFinished(e2e::kPatienceMs);
+    });
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), standIn.path() + u':' + environment.value(QStringLiteral("PATH")));
+    leaver.setProcessEnvironment(environment);
+    if (ordinaryUser && ::geteuid() == 0) {
+        leaver.setChildProcessModifier([] {
+            constexpr uid_t kNobody = 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                ::_exit(127);
+        });
+    }
+    QByteArray said;
+    const QString runtimeDir = StartLeaver(leaver, executable, false, e2e::Processes::Own, said);
+    if (!runtimeDir.isEmpty()) {
+        leaver.write("\n");
+        QVERIFY(leaver.waitForFinished(e2e::kPatienceMs));
+    }
+    said += leaver.readAll();
+    QVERIFY2(leaver.exitStatus() == QProcess::NormalExit && leaver.exitCode() == 0, said.constData());
+    calls.close();
+    QVERIFY2(calls.open(QIODevice::ReadOnly) && !calls.readAll().isEmpty(), "the stand-in for unshare was not asked");
+    if (refusal.isEmpty()) {
+        QVERIFY2(!runtimeDir.isEmpty(), said.constData());
+        const QStringList left = e2e::LeftRunning(runtimeDir);
+        QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("still running: ") + left.join(QStringLiteral(", "))));
+    } else {
+        const QString skip = QString::fromLocal8Bit(said).split(u'\n').filter(QStringLiteral("SKIP")).join(u'\n');
+        QVERIFY2(skip.contains(refusal), said.constData());
+    }
 }
 
 int main(int argc, char **argv)

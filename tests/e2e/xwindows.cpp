@@ -6,6 +6,9 @@
 #include "session.h"
 #include "xcbreply.h"
 
+#include <QColor>
+#include <QElapsedTimer>
+#include <QPoint>
 #include <QTest>
 
 #include <cstddef>
@@ -13,6 +16,45 @@
 #include <utility>
 
 namespace e2e {
+
+namespace {
+
+// Where and by how many pixels two pictures of the same rectangle differ, for a failure message.
+QString Difference(const QImage &screen, const QImage &own)
+{
+    if (screen.isNull() || own.isNull() || screen.size() != own.size())
+        return QStringLiteral("no picture to compare (the screen's %1x%2, the window's %3x%4)")
+            .arg(screen.width())
+            .arg(screen.height())
+            .arg(own.width())
+            .arg(own.height());
+    QRect where;
+    QPoint first;
+    int pixels = 0;
+    for (int y = 0; y < screen.height(); ++y) {
+        for (int x = 0; x < screen.width(); ++x) {
+            if (screen.pixel(x, y) == own.pixel(x, y))
+                continue;
+            if (pixels++ == 0)
+                first = {x, y};
+            where |= QRect(x, y, 1, 1);
+        }
+    }
+    return QStringLiteral("%1 of its %2x%3 pixels differ, within %4,%5 %6x%7 of it (at %8,%9 the screen shows %10, "
+                          "the window %11)")
+        .arg(pixels)
+        .arg(screen.width())
+        .arg(screen.height())
+        .arg(where.x())
+        .arg(where.y())
+        .arg(where.width())
+        .arg(where.height())
+        .arg(first.x())
+        .arg(first.y())
+        .arg(QColor(screen.pixel(first)).name(), QColor(own.pixel(first)).name());
+}
+
+} // namespace
 
 xcb_atom_t XWindows::atom(const char *name) const
 {
@@ -140,9 +182,36 @@ bool Session::waitForWindowOnScreen()
     // the compositor's screen is its own.
     if (options_.server == DisplayServer::Wayland || !composited())
         return true;
+    // Mutter 43 under load now and then takes none of the damage of what the window draws late
+    // (its focus, once mapped) and goes on showing the part as it was, whatever the wait: so
+    // while the two differ, the window is made to draw itself anew every few seconds, as when
+    // it is uncovered (an Expose), which mutter then takes.
+    constexpr int kExposeEveryMs = 3000;
     const QRect client = clientArea();
-    return QTest::qWaitFor([&] { return grabScreen(client) == grab(client); }, kPatienceMs)
-           || fail(QStringLiteral("the screen does not show the program's window as it is"));
+    QImage screen;
+    QImage own;
+    int exposes = 0;
+    QElapsedTimer sinceExposed;
+    sinceExposed.start();
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            if ((screen = grabScreen(client)) == (own = grab(client)))
+                return true;
+            if (sinceExposed.hasExpired(kExposeEveryMs)) {
+                xcb_clear_area(connection_, 1, window_, 0, 0, 0, 0);
+                xcb_flush(connection_);
+                ++exposes;
+                sinceExposed.restart();
+            }
+            return false;
+        },
+        kPatienceMs);
+    if (shown && exposes > 0)
+        qInfo("the screen shows the program's window as it is after %d Exposes", exposes);
+    return shown
+           || fail(QStringLiteral("the screen does not show the program's window as it is, %1 Exposes after: %2")
+                       .arg(exposes)
+                       .arg(Difference(screen, own)));
 }
 
 bool Session::findProgramWindow()

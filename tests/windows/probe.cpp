@@ -5,7 +5,14 @@
 // Windows: for each line on standard input it prints the window, each of its controls, the
 // keyboard focus and the events a screen reader has heard from the controls, then "end"; for
 // a line "accessible" also what Active Accessibility tells of each control, which takes a few
-// calls to the program per control. It runs under Wine beside the program, in the same prefix.
+// calls to the program per control; for a line "dpi <dots per inch>" it first tells the window,
+// as Windows does, that it has been moved onto a monitor of that scale (movetodpi.cpp), and
+// prints "moved <1, or 0 when it could not>" before the rest. It runs under Wine beside the
+// program, in the same prefix.
+//
+//   moved-to <dpi> <suggested width> <height> <width> <height of the frame for the client area>
+//       once the window has been told of the move: the frame's size that was suggested with it,
+//       and the size that the platform gives a frame around the client area at that scale
 //
 //   window <client left> <top> <width> <height> <style> <extended style> <owner visible> <icons> <class>
 //   control <id> <class> <left> <top> <width> <height> <text length> <text, at most 200 chars>
@@ -31,6 +38,8 @@
 // those heard since the last answer, in the order heard, as numbers (winuser.h); a focus event
 // with the name that the event's object tells as a screen reader asks for it on the event.
 
+#include "movetodpi.h"
+
 #include <windows.h>
 
 #include <oleacc.h>
@@ -55,8 +64,10 @@ struct Search {
     HWND found = nullptr;
 };
 
-// A request from standard input, posted to the thread that answers.
+// A request from standard input, posted to the thread that answers: to read the window, or to
+// move it onto a monitor of the scale in wParam first.
 constexpr UINT kRequest = WM_APP;
+constexpr UINT kMoveRequest = WM_APP + 1;
 
 BOOL CALLBACK FindMixer(HWND window, LPARAM lParam)
 {
@@ -283,6 +294,17 @@ void PrintMixer(bool accessibility)
     std::printf("window %ld %ld %ld %ld %08lx %08lx %d %d %s\n", client.left, client.top, client.right - client.left,
                 client.bottom - client.top, GetWindowLongW(window, GWL_STYLE), GetWindowLongW(window, GWL_EXSTYLE),
                 owner ? int(IsWindowVisible(owner)) : -1, icons, name);
+    if (const auto dpi = UINT(reinterpret_cast<INT_PTR>(GetPropW(window, kMovedToDpiProperty)))) {
+        const auto property = [window](const wchar_t *name) {
+            return long(reinterpret_cast<INT_PTR>(GetPropW(window, name)));
+        };
+        RECT frame{};
+        GetClientRect(window, &frame);
+        AdjustWindowRectExForDpi(&frame, DWORD(GetWindowLongW(window, GWL_STYLE)), FALSE,
+                                 DWORD(GetWindowLongW(window, GWL_EXSTYLE)), dpi);
+        std::printf("moved-to %u %ld %ld %ld %ld\n", dpi, property(kSuggestedWidthProperty),
+                    property(kSuggestedHeightProperty), frame.right - frame.left, frame.bottom - frame.top);
+    }
     const Printing printing{window, accessibility};
     EnumChildWindows(window, PrintControl, reinterpret_cast<LPARAM>(&printing));
     GUITHREADINFO thread{};
@@ -303,8 +325,13 @@ DWORD WINAPI ReadRequests(void *answering)
 {
     const DWORD thread = *static_cast<DWORD *>(answering);
     char request[64];
-    while (std::fgets(request, sizeof request, stdin))
-        PostThreadMessageW(thread, kRequest, std::string_view(request) == "accessible\n", 0);
+    unsigned dpi = 0;
+    while (std::fgets(request, sizeof request, stdin)) {
+        if (std::sscanf(request, "dpi %u", &dpi) == 1)
+            PostThreadMessageW(thread, kMoveRequest, dpi, 0);
+        else
+            PostThreadMessageW(thread, kRequest, std::string_view(request) == "accessible\n", 0);
+    }
     PostThreadMessageW(thread, WM_QUIT, 0, 0);
     return 0;
 }
@@ -333,21 +360,37 @@ std::string UserColor(const wchar_t *name)
     return hex;
 }
 
-// Installs the hook for every program on the desktop; it stays as long as the probe runs.
-bool RefuseButton()
+// Installs the hook of the library beside the probe, for the thread or, for thread 0, every
+// program on the desktop; it stays as long as the probe runs.
+bool InstallHook(const wchar_t *library, const char *name, int kind, DWORD thread)
 {
-    const HMODULE hook = LoadLibraryW(L"refusebutton.dll");
+    const HMODULE hook = LoadLibraryW(library);
     // Through void (*)(), the one function type that any other converts from without a warning.
-    const FARPROC found = hook ? GetProcAddress(hook, "RefuseButton") : nullptr;
+    const FARPROC found = hook ? GetProcAddress(hook, name) : nullptr;
     const auto procedure = reinterpret_cast<HOOKPROC>(reinterpret_cast<void (*)()>(found));
-    return found && SetWindowsHookExW(WH_CBT, procedure, hook, 0);
+    return found && SetWindowsHookExW(kind, procedure, hook, thread);
+}
+
+// Has the hook in the window's thread tell the window that it is now at the dots per inch.
+bool MoveToDpi(unsigned dpi)
+{
+    static DWORD hooked = 0;
+    const HWND window = FindMixerWindow();
+    const DWORD thread = window ? GetWindowThreadProcessId(window, nullptr) : 0;
+    if (!thread)
+        return false;
+    if (thread != hooked && !InstallHook(L"movetodpi.dll", "MoveToDpiHook", WH_GETMESSAGE, thread))
+        return false;
+    hooked = thread;
+    return PostMessageW(window, RegisterWindowMessageW(kMoveToDpiMessage), dpi, 0);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && std::string(argv[1]) == "refuse-button" && !RefuseButton()) {
+    if (argc > 1 && std::string(argv[1]) == "refuse-button"
+        && !InstallHook(L"refusebutton.dll", "RefuseButton", WH_CBT, 0)) {
         std::fprintf(stderr, "the hook could not be installed: error %lu\n", GetLastError());
         return 1;
     }
@@ -375,8 +418,10 @@ int main(int argc, char **argv)
     DWORD answering = GetCurrentThreadId();
     const HANDLE reader = CreateThread(nullptr, 0, ReadRequests, &answering, 0, nullptr);
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (message.hwnd == nullptr && message.message == kRequest) {
-            PrintMixer(message.wParam != 0);
+        if (message.hwnd == nullptr && message.message == kMoveRequest)
+            std::printf("moved %d\n", int(MoveToDpi(unsigned(message.wParam))));
+        if (message.hwnd == nullptr && (message.message == kRequest || message.message == kMoveRequest)) {
+            PrintMixer(message.message == kRequest && message.wParam != 0);
             std::printf("end\n");
             std::fflush(stdout);
         }

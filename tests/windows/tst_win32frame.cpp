@@ -7,11 +7,14 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 using namespace e2e::win32;
 
 // The Windows program's window under Wine as the X server, the window manager, the platform
-// and the screen show it: place, size and frame at 96 and 192 dpi, its controls, and their
-// colours before and after the first change.
+// and the screen show it: place, size and frame at each scale from 96 to 240 dpi, also after a
+// move onto a monitor of another scale, its controls, and their colours before and after the
+// first change.
 class tst_Win32Frame : public QObject
 {
     Q_OBJECT
@@ -25,6 +28,8 @@ private slots:
     void opening();
     void screen_data();
     void screen();
+    void monitorScale_data();
+    void monitorScale();
 };
 
 namespace {
@@ -71,6 +76,57 @@ QColor ToQColor(ColorValue color)
     return QColor(channels.red, channels.green, channels.blue);
 }
 
+// The window as the probe and the screen show it, in its client area's coordinates.
+struct Layout {
+    QList<QRect> places; // of every control, as the platform has it, in the design's order
+    QList<QRect> bars;   // of the scroll bars, as the design puts them
+    QImage picture;      // of the client area
+};
+
+Layout LayoutOf(e2e::Win32Mixer &mixer)
+{
+    Layout layout;
+    const QPoint client = mixer.session().clientArea().topLeft();
+    const std::optional<e2e::Win32Window> window = mixer.window();
+    const QList<e2e::Win32Control> controls = window ? window->controls : QList<e2e::Win32Control>();
+    for (std::size_t index = 0; index < kMixerDesign.controls.size(); ++index) {
+        const ControlDesign &design = kMixerDesign.controls[index];
+        const auto made = std::find_if(controls.cbegin(), controls.cend(), [index](const e2e::Win32Control &control) {
+            return control.id == ControlIdAt(index);
+        });
+        layout.places.append(made != controls.cend() ? made->place.translated(-client) : QRect());
+        if (design.kind == ControlKind::HScrollBar)
+            layout.bars.append(mixer.place(design.name).translated(-client));
+    }
+    layout.picture = mixer.session().grab(mixer.session().clientArea());
+    return layout;
+}
+
+// The first pixel at which the picture of the client area differs from the one expected,
+// outside the rectangles; empty when there is none.
+QString Difference(const QImage &seen, const QImage &expected, const QList<QRect> &apart)
+{
+    if (seen.size() != expected.size())
+        return QStringLiteral("a picture of %1 x %2, not %3 x %4")
+            .arg(seen.width())
+            .arg(seen.height())
+            .arg(expected.width())
+            .arg(expected.height());
+    for (int y = 0; y < seen.height(); ++y) {
+        for (int x = 0; x < seen.width(); ++x) {
+            const bool inside =
+                std::any_of(apart.cbegin(), apart.cend(), [x, y](const QRect &part) { return part.contains(x, y); });
+            if (!inside && seen.pixel(x, y) != expected.pixel(x, y))
+                return QStringLiteral("%1 at %2,%3, not %4")
+                    .arg(seen.pixelColor(x, y).name())
+                    .arg(x)
+                    .arg(y)
+                    .arg(expected.pixelColor(x, y).name());
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 void tst_Win32Frame::init()
@@ -81,6 +137,10 @@ void tst_Win32Frame::init()
 void tst_Win32Frame::placement_data()
 {
     e2e::AddPlacementRows();
+    // And the other scales that Windows' display settings offer: 125, 150 and 250 %.
+    QTest::newRow("120 dpi") << 120 << QRect(204, 263, 643, 151);
+    QTest::newRow("144 dpi") << 144 << QRect(245, 315, 771, 182);
+    QTest::newRow("240 dpi") << 240 << QRect(408, 525, 1285, 303);
 }
 
 void tst_Win32Frame::placement()
@@ -171,6 +231,8 @@ void tst_Win32Frame::opening()
 void tst_Win32Frame::screen_data()
 {
     e2e::AddScaleRows();
+    for (const int dpi : {120, 144, 240})
+        QTest::addRow("%d dpi", dpi) << dpi;
 }
 
 // After the keys that give the widest captions: the window's black wherever no control is,
@@ -195,6 +257,63 @@ void tst_Win32Frame::screen()
                                  mixer.systemColor(SystemColorIndex(*design.background)));
         QVERIFY2(mismatch.isEmpty(), qPrintable(NameOf(design) + u' ' + mismatch));
     }
+}
+
+void tst_Win32Frame::monitorScale_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("96 to 144 dpi") << 96 << 144;
+    QTest::newRow("96 to 192 dpi") << 96 << 192;
+    // The window at 240 dpi is wider than the screen of 1280 pixels that a session at 96 has.
+    QTest::newRow("120 to 240 dpi") << 120 << 240;
+    QTest::newRow("144 to 96 dpi") << 144 << 96;
+    QTest::newRow("192 to 96 dpi") << 192 << 96;
+    QTest::newRow("240 to 120 dpi") << 240 << 120;
+}
+
+// Moved onto a monitor of another scale, the window is laid out as it is when it starts at
+// that scale: its client area of the same size where Windows suggests it, every control in the
+// same place, and the same pixels, the captions' fonts, the swatch and the button, once it
+// shows the widest captions. Only its scroll bars differ: Wine draws their arrows and thumbs
+// at the session's scale, whatever the window's.
+void tst_Win32Frame::monitorScale()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    Layout started;
+    {
+        e2e::Win32Mixer mixer(to);
+        QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
+        e2e::ShowWidestCaptions(mixer);
+        started = LayoutOf(mixer);
+        QVERIFY(!started.picture.isNull());
+    }
+    e2e::Win32Mixer mixer(from);
+    QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
+    e2e::ShowWidestCaptions(mixer);
+    const QRect before = mixer.session().clientArea();
+    QVERIFY2(mixer.moveToDpi(to), qPrintable(mixer.failure()));
+
+    // Wine keeps the frame's caption and borders at the session's scale, so that a frame where
+    // Windows suggests it has its client area where it was.
+    QCOMPARE(mixer.session().clientArea().topLeft(), before.topLeft());
+    // Asked, the window tells Windows its size there, which Windows then suggests: the frame
+    // around the client area at that scale, not the present frame scaled.
+    const std::optional<e2e::Win32Window> window = mixer.window();
+    QVERIFY(window);
+    QCOMPARE(window->movedToDpi, to);
+    QCOMPARE(window->suggestedFrame, window->frameAtDpi);
+    Layout moved = LayoutOf(mixer);
+    QCOMPARE(moved.places, started.places);
+    QString difference;
+    const bool same = QTest::qWaitFor(
+        [&] {
+            moved = LayoutOf(mixer);
+            return (difference = Difference(moved.picture, started.picture, moved.bars)).isEmpty();
+        },
+        e2e::kPatienceMs);
+    QVERIFY2(same, qPrintable(difference));
 }
 
 QTEST_GUILESS_MAIN(tst_Win32Frame)

@@ -55,6 +55,7 @@ Win32Mixer::Win32Mixer(int dpi)
     : session_({.dpi = dpi,
                 .windowManager = WindowManager::Openbox,
                 .wine = WineOptions{QStringLiteral(WINE_PREFIX), QStringLiteral(WINDOWS_PROGRAM)}})
+    , dpi_(dpi)
 {
 }
 
@@ -70,7 +71,7 @@ bool Win32Mixer::startProbe(const QStringList &arguments)
                                   QStringList{QStringLiteral(PROBE)} + arguments);
     // Before any question the probe tells the system colours.
     QList<QByteArray> lines;
-    if (!ask(lines))
+    if (!ask(lines, QByteArray()))
         return false;
     for (const QByteArray &line : std::as_const(lines)) {
         const QList<QByteArray> fields = line.split(' ');
@@ -116,12 +117,16 @@ bool Win32Mixer::activate()
     return clicks > 0 || fail(QStringLiteral("the window does not get the keyboard after %1 clicks").arg(-clicks));
 }
 
-// The first answer, unasked, is the system colours; each later one answers a line sent.
 bool Win32Mixer::ask(QList<QByteArray> &lines, Read reading)
 {
+    return ask(lines, reading == Read::WithAccessibility ? "accessible\n" : "state\n");
+}
+
+// The first answer, unasked, is the system colours; each later one answers a line sent.
+bool Win32Mixer::ask(QList<QByteArray> &lines, const QByteArray &request)
+{
     QProcess &probe = probe_->process();
-    if (!systemColors_.isEmpty())
-        probe.write(reading == Read::WithAccessibility ? "accessible\n" : "state\n");
+    probe.write(request);
     QByteArray answer;
     const bool answered = QTest::qWaitFor(
         [&] {
@@ -188,6 +193,10 @@ std::optional<Win32Window> Win32Mixer::window(Read reading)
             window.focus = number(1);
             window.foreground = number(2) == 1;
             window.mouseHeldBy = number(3);
+        } else if (fields[0] == "moved-to" && fields.size() == 6) {
+            window.movedToDpi = number(1);
+            window.suggestedFrame = QSize(number(2), number(3));
+            window.frameAtDpi = QSize(number(4), number(5));
         } else if (fields[0] == "clipboard" && fields.size() == 2) {
             window.clipboardHasText = number(1) == 1;
         }
@@ -196,6 +205,38 @@ std::optional<Win32Window> Win32Mixer::window(Read reading)
     if (!found)
         return std::nullopt;
     return window;
+}
+
+bool Win32Mixer::moveToDpi(int dpi)
+{
+    QList<QByteArray> lines;
+    if (!probe_ || !ask(lines, "dpi " + QByteArray::number(dpi) + '\n'))
+        return false;
+    if (!lines.contains("moved 1"))
+        return fail(QStringLiteral("the probe could not tell the window it is at %1 dpi").arg(dpi));
+    const QSize size(TwipsToPixels(kMixerDesign.twips.width, dpi), TwipsToPixels(kMixerDesign.twips.height, dpi));
+    QSize platform;
+    QSize x;
+    const bool taken = QTest::qWaitFor(
+        [&] {
+            const std::optional<Win32Window> now = window();
+            platform = now ? now->clientArea.size() : QSize();
+            x = session_.clientArea().size();
+            return platform == size && x == size;
+        },
+        kPatienceMs);
+    if (!taken)
+        return fail(QStringLiteral("at %1 dpi the client area is %2 x %3 as the platform has it and %4 x %5 as the X "
+                                   "server has it, not %6 x %7")
+                        .arg(dpi)
+                        .arg(platform.width())
+                        .arg(platform.height())
+                        .arg(x.width())
+                        .arg(x.height())
+                        .arg(size.width())
+                        .arg(size.height()));
+    dpi_ = dpi;
+    return true;
 }
 
 Win32Control Win32Mixer::control(std::string_view name, Read reading)

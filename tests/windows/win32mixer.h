@@ -98,6 +98,12 @@ struct Win32Window {
     // Wine takes what another program offers on the X clipboard a moment after it is offered.
     bool clipboardHasText = false;
     QList<Win32Event> events; // heard since the window was last read
+    // Once the window has been moved onto a monitor of another scale: the scale, the frame's
+    // size suggested with the move, and the size the platform gives a frame around the client
+    // area at that scale.
+    int movedToDpi = 0;
+    QSize suggestedFrame;
+    QSize frameAtDpi;
 };
 
 // The Windows program under Wine in a session of its own, seen as a person and an
@@ -121,7 +127,13 @@ public:
     // Clicks a spot of the window where no control is until it is active and has the keyboard.
     [[nodiscard]] bool activate();
     Session &session() { return session_; }
-    int dpi() const { return session_.options().dpi; }
+    // The dots per inch the window is at: the session's, until it is moved to others.
+    int dpi() const { return dpi_; }
+    // Tells the window, as Windows tells it on a move onto a monitor of that scale, that it is
+    // now at the dots per inch, with its new size suggested at its present top-left corner; then
+    // waits until the window, as the platform and the X server have it, is of the design's size
+    // there. Wine gives every monitor the session's scale.
+    [[nodiscard]] bool moveToDpi(int dpi);
 
     // Whether the probe reads the controls' objects through Active Accessibility too, which
     // takes it a few calls to the program for each control.
@@ -176,10 +188,13 @@ private:
     // Starts the probe and reads its first answer, the system colours.
     bool startProbe(const QStringList &arguments = {});
     bool ask(QList<QByteArray> &lines, Read reading = Read::Controls);
+    // Sends the probe the request, none for its first answer, and reads the answer's lines.
+    bool ask(QList<QByteArray> &lines, const QByteArray &request);
 
     Session session_;
     std::unique_ptr<Service> probe_;
     QMap<int, QColor> systemColors_;
+    int dpi_;
     QList<Win32Event> events_; // heard since forgetEvents()
     QString failure_;
 };

@@ -15,26 +15,30 @@ struct PlatformControl {
     const wchar_t *className;
     DWORD style;
     DWORD exStyle;
+    bool showsText;
 };
 
 // The platform's control for each kind of the design. The labels are opaque and left-aligned,
 // the swatch a sunken single line that scrolls with its text.
 constexpr PlatformControl kPlatformControls[] = {
-    {ControlKind::TextBox, L"EDIT", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE},
-    {ControlKind::PushButton, L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0},
-    {ControlKind::HScrollBar, L"SCROLLBAR", WS_TABSTOP | SBS_HORZ, 0},
-    {ControlKind::Label, L"STATIC", SS_LEFT, 0},
+    {ControlKind::TextBox, L"EDIT", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, true},
+    {ControlKind::PushButton, L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0, true},
+    {ControlKind::HScrollBar, L"SCROLLBAR", WS_TABSTOP | SBS_HORZ, 0, false},
+    {ControlKind::Label, L"STATIC", SS_LEFT, 0, true},
 };
 
-HWND CreateChild(const ControlDesign &design, HWND form, int id, int dpi)
+const PlatformControl &PlatformControlFor(ControlKind kind)
 {
-    const auto *platform = std::find_if(std::begin(kPlatformControls), std::end(kPlatformControls),
-                                        [&design](const PlatformControl &entry) { return entry.kind == design.kind; });
-    const RECT place = TwipsToPixels(design.twips, dpi);
+    return *std::find_if(std::begin(kPlatformControls), std::end(kPlatformControls),
+                         [kind](const PlatformControl &entry) { return entry.kind == kind; });
+}
+
+HWND CreateChild(const ControlDesign &design, HWND form, int id)
+{
+    const PlatformControl &platform = PlatformControlFor(design.kind);
     const HWND child = CreateWindowExW(
-        platform->exStyle, platform->className, Widen(design.text).c_str(), WS_CHILD | WS_VISIBLE | platform->style,
-        place.left, place.top, place.right - place.left, place.bottom - place.top, form,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+        platform.exStyle, platform.className, Widen(design.text).c_str(), WS_CHILD | WS_VISIBLE | platform.style, 0, 0,
+        0, 0, form, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     if (!child)
         ThrowLastError("CreateWindowEx");
     return child;
@@ -42,15 +46,25 @@ HWND CreateChild(const ControlDesign &design, HWND form, int id, int dpi)
 
 } // namespace
 
-Control::Control(const ControlDesign &design, HWND form, int id, int dpi, HFONT font)
-    : handle_(CreateChild(design, form, id, dpi))
+Control::Control(const ControlDesign &design, HWND form, int id)
+    : design_(design)
+    , handle_(CreateChild(design, form, id))
     , foreground_(design.foreground)
     , background_(design.background)
     , accessible_(std::make_shared<AccessibleText>(AccessibleText{.name = Widen(design.accessibleName)}))
 {
-    if (font)
-        SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     SetWindowSubclass(handle_, &Control::Subclass, 0, reinterpret_cast<DWORD_PTR>(this));
+}
+
+void Control::LayOut(int dpi, Fonts &fonts)
+{
+    const RECT place = TwipsToPixels(design_.twips, dpi);
+    // The z-order is the tab order, which the form has set.
+    SetWindowPos(handle_, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    if (PlatformControlFor(design_.kind).showsText)
+        SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts.For(design_.font.value_or(kDialogFont))),
+                     TRUE);
 }
 
 Control::~Control()
@@ -107,8 +121,8 @@ LRESULT CALLBACK Control::Subclass(HWND window, UINT message, WPARAM wParam, LPA
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
-TextBox::TextBox(const ControlDesign &design, HWND form, int id, int dpi, HFONT font)
-    : Control(design, form, id, dpi, font)
+TextBox::TextBox(const ControlDesign &design, HWND form, int id)
+    : Control(design, form, id)
 {
     // No length limit: 0 asks for the largest the control can hold.
     SendMessageW(handle(), EM_SETLIMITTEXT, 0, 0);
@@ -128,8 +142,8 @@ void PushButton::Notify(int code)
         Click();
 }
 
-ScrollBar::ScrollBar(const ControlDesign &design, HWND form, int id, int dpi)
-    : Control(design, form, id, dpi, nullptr)
+ScrollBar::ScrollBar(const ControlDesign &design, HWND form, int id)
+    : Control(design, form, id)
     , range_(*design.scroll)
 {
     SCROLLINFO info{};
@@ -225,18 +239,17 @@ void ScrollBar::Step(int position)
     MoveTo(position);
 }
 
-std::unique_ptr<Control> CreateControl(const ControlDesign &design, HWND form, int id, int dpi, Fonts &fonts)
+std::unique_ptr<Control> CreateControl(const ControlDesign &design, HWND form, int id)
 {
-    const auto font = [&] { return fonts.For(design.font.value_or(kDialogFont)); };
     switch (design.kind) {
     case ControlKind::TextBox:
-        return std::make_unique<TextBox>(design, form, id, dpi, font());
+        return std::make_unique<TextBox>(design, form, id);
     case ControlKind::PushButton:
-        return std::make_unique<PushButton>(design, form, id, dpi, font());
+        return std::make_unique<PushButton>(design, form, id);
     case ControlKind::HScrollBar:
-        return std::make_unique<ScrollBar>(design, form, id, dpi);
+        return std::make_unique<ScrollBar>(design, form, id);
     case ControlKind::Label:
-        return std::make_unique<Label>(design, form, id, dpi, font());
+        return std::make_unique<Label>(design, form, id);
     }
     return nullptr;
 }

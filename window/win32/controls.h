@@ -15,19 +15,22 @@
 #include <optional>
 
 // The window's controls on the platform's own: an EDIT for the swatch, a BUTTON, SCROLLBARs
-// and STATICs. Each keeps the colours the design gives it, and shows its text in the font the
-// form gives it; the form tells the control its colours when it asks (WM_CTLCOLOR...) and
-// hands each its notifications.
+// and STATICs. Each keeps the colours the design gives it, and is laid out by the form at the
+// window's dots per inch, in its place and with its text in the design's font; the form tells
+// the control its colours when it asks (WM_CTLCOLOR...) and hands each its notifications.
 class Control
 {
 public:
-    // font: the one its text is shown in; null for a control that shows no text.
-    Control(const ControlDesign &design, HWND form, int id, int dpi, HFONT font);
+    // Made where the form lays it out at its dots per inch (LayOut), not before.
+    Control(const ControlDesign &design, HWND form, int id);
     Control(const Control &) = delete;
     Control &operator=(const Control &) = delete;
     virtual ~Control();
 
     HWND handle() const { return handle_; }
+    // Puts the control in the design's place at the dots per inch, and shows its text, if it
+    // shows any, in the design's font from fonts, which are made for the same dots per inch.
+    void LayOut(int dpi, Fonts &fonts);
     // Sets the text and background colours of the device context the control paints on; the
     // brush to fill its background with, or null for the platform's own.
     HBRUSH SetColors(HDC dc) const;
@@ -47,6 +50,7 @@ private:
     static LRESULT CALLBACK Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                      DWORD_PTR data);
 
+    const ControlDesign &design_;
     HWND handle_;
     std::optional<ColorValue> foreground_;
     std::optional<ColorValue> background_;
@@ -58,7 +62,7 @@ private:
 class TextBox : public Control
 {
 public:
-    TextBox(const ControlDesign &design, HWND form, int id, int dpi, HFONT font);
+    TextBox(const ControlDesign &design, HWND form, int id);
     void SetBackColor(ColorValue color);
 };
 
@@ -85,7 +89,7 @@ public:
 class ScrollBar : public Control
 {
 public:
-    ScrollBar(const ControlDesign &design, HWND form, int id, int dpi);
+    ScrollBar(const ControlDesign &design, HWND form, int id);
     ChannelValue Position() const;
     void Notify(int code) override;
     void Press() override;
@@ -104,5 +108,5 @@ private:
     bool pressed_ = false;               // from the mouse's first step on an arrow or the track to its next press
 };
 
-// Makes the control of the design's kind; the controls that show text take theirs from fonts.
-std::unique_ptr<Control> CreateControl(const ControlDesign &design, HWND form, int id, int dpi, Fonts &fonts);
+// Makes the control of the design's kind.
+std::unique_ptr<Control> CreateControl(const ControlDesign &design, HWND form, int id);

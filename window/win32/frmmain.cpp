@@ -26,13 +26,10 @@ DWORD FrameStyle(const FormDesign &form)
 // A fixed dialog frame, which also shows no icon in the caption.
 constexpr DWORD kFrameExStyle = WS_EX_DLGMODALFRAME;
 
-// The display's dots per inch: the program is dpi-aware, so this is the display's own.
-int ScreenDpi()
+// The window's frame where the design puts it, at the dots per inch.
+RECT DesignFrame(int dpi)
 {
-    const HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-    ReleaseDC(nullptr, screen);
-    return dpi;
+    return FrameAround(TwipsToPixels(kMixerDesign.twips, dpi), FrameStyle(kMixerDesign), kFrameExStyle, dpi);
 }
 
 template <typename Kind>
@@ -62,18 +59,16 @@ void frmMain::Build()
         if (!owner_)
             ThrowLastError("CreateWindowEx");
     }
-    const int dpi = ScreenDpi();
-    fonts_.emplace(dpi);
-    const DWORD style = FrameStyle(kMixerDesign);
-    RECT frame = TwipsToPixels(kMixerDesign.twips, dpi);
-    AdjustWindowRectEx(&frame, style, FALSE, kFrameExStyle);
+    // Only once it is made does the window know the monitor it is on, and with it its dots per
+    // inch: it is made at the system's, then laid out at its own, as on a move to another monitor.
     const std::wstring name = Widen(kMixerDesign.name);
-    Create(name.c_str(), Widen(kMixerDesign.caption).c_str(), style, kFrameExStyle, frame, owner_);
+    Create(name.c_str(), Widen(kMixerDesign.caption).c_str(), FrameStyle(kMixerDesign), kFrameExStyle,
+           DesignFrame(SystemDpi()), owner_);
 
     std::vector<std::pair<int, HWND>> tabOrder;
     for (const ControlDesign &design : kMixerDesign.controls) {
         const int id = ControlIdAt(controls_.size());
-        const Control &made = *controls_.emplace_back(CreateControl(design, handle(), id, dpi, *fonts_));
+        const Control &made = *controls_.emplace_back(CreateControl(design, handle(), id));
         if (GetWindowLongW(made.handle(), GWL_STYLE) & WS_TABSTOP)
             tabOrder.emplace_back(design.tabIndex, made.handle());
     }
@@ -81,6 +76,8 @@ void frmMain::Build()
     std::ranges::sort(tabOrder, {}, &std::pair<int, HWND>::first);
     for (const auto &[tabIndex, child] : tabOrder)
         SetWindowPos(child, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    const int dpi = DpiOf(handle());
+    LayOut(dpi, DesignFrame(dpi));
 
     txtColor = Made<TextBox>(controls_, ControlIndex("txtColor", ControlKind::TextBox));
     cmdExit = Made<PushButton>(controls_, ControlIndex("cmdExit", ControlKind::PushButton));
@@ -123,6 +120,17 @@ void frmMain::Show()
     UpdateWindow(handle());
 }
 
+void frmMain::LayOut(int dpi, const RECT &frame)
+{
+    // The controls take the new fonts before the old ones go.
+    Fonts fonts(dpi);
+    for (const std::unique_ptr<Control> &control : controls_)
+        control->LayOut(dpi, fonts);
+    fonts_ = std::move(fonts);
+    const RECT client = TwipsToPixels(kMixerDesign.twips, dpi);
+    SetFrame(handle(), frame, {client.right - client.left, client.bottom - client.top});
+}
+
 Control *frmMain::controlOf(HWND child) const
 {
     const std::optional<std::size_t> index = ControlIndexWithId(GetDlgCtrlID(child));
@@ -149,6 +157,16 @@ LRESULT frmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CTLCOLORDLG:
         // What the dialog manager fills the window's background with.
         return reinterpret_cast<LRESULT>(DcBrush(reinterpret_cast<HDC>(wParam), kMixerDesign.background));
+    case kGetDpiScaledSizeMessage: {
+        // Asked before a move to a monitor of another scale: the size the design has there,
+        // which Windows then suggests with the move, not the present size scaled.
+        const RECT frame = DesignFrame(LOWORD(wParam));
+        *reinterpret_cast<SIZE *>(lParam) = {frame.right - frame.left, frame.bottom - frame.top};
+        return TRUE;
+    }
+    case kDpiChangedMessage:
+        LayOut(LOWORD(wParam), *reinterpret_cast<const RECT *>(lParam));
+        return 0;
     case WM_CLOSE:
         // A dialog's close box would ask for Cancel; this window's unloads it, as any window's.
         return DefWindowProcW(handle(), message, wParam, lParam);

@@ -41,11 +41,14 @@ private:
     // Makes the window and its controls; Destroy takes down whatever of them there is.
     void Build();
     void Destroy();
+    // Lays the window out at the dots per inch, as it would be had it started at them: the
+    // frame where given, the controls in their places, their texts in fonts at that scale.
+    void LayOut(int dpi, const RECT &frame);
     Control *controlOf(HWND child) const;
 
     // Owns the window: a window with an owner gets no taskbar button.
     HWND owner_ = nullptr;
-    std::optional<Fonts> fonts_;                     // at the display's scale, once it is known
+    std::optional<Fonts> fonts_;                     // at the window's dots per inch, once it is known
     std::vector<std::unique_ptr<Control>> controls_; // in the design's creation order
 
     TextBox *txtColor;

@@ -18,6 +18,77 @@ RECT TwipsToPixels(const TwipRect &twips, int dpi)
     return {left, top, left + TwipsToPixels(twips.width, dpi), top + TwipsToPixels(twips.height, dpi)};
 }
 
+namespace {
+
+// A function of Windows' own that older Windows lack, looked up as the program runs, so that it
+// still starts there: null where the DLL or the function is not there.
+template <typename Function>
+Function *Find(HMODULE module, const char *name)
+{
+    const FARPROC found = module ? GetProcAddress(module, name) : nullptr;
+    // Through void (*)(), the one function type that any other converts from without a warning.
+    return reinterpret_cast<Function *>(reinterpret_cast<void (*)()>(found));
+}
+
+HMODULE User32()
+{
+    return GetModuleHandleW(L"user32.dll");
+}
+
+} // namespace
+
+int SystemDpi()
+{
+    const HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+int DpiOf(HWND window)
+{
+    // Windows 10, version 1607, on.
+    using GetDpiForWindowFunction = UINT WINAPI(HWND);
+    static const auto getDpiForWindow = Find<GetDpiForWindowFunction>(User32(), "GetDpiForWindow");
+    if (getDpiForWindow) {
+        if (const UINT dpi = getDpiForWindow(window))
+            return static_cast<int>(dpi);
+    }
+    // Windows 8.1, whose per-monitor scale the shell's DLL tells; MDT_EFFECTIVE_DPI is 0.
+    using GetDpiForMonitorFunction = HRESULT WINAPI(HMONITOR, int, UINT *, UINT *);
+    static const auto getDpiForMonitor = Find<GetDpiForMonitorFunction>(
+        LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32), "GetDpiForMonitor");
+    UINT dpiX = 0;
+    UINT dpiY = 0;
+    if (getDpiForMonitor
+        && getDpiForMonitor(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), 0, &dpiX, &dpiY) == S_OK)
+        return static_cast<int>(dpiX);
+    return SystemDpi();
+}
+
+RECT FrameAround(const RECT &client, DWORD style, DWORD exStyle, int dpi)
+{
+    RECT frame = client;
+    // Windows 10, version 1607, on; before it, the frame has the system's scale on every monitor.
+    using AdjustWindowRectExForDpiFunction = BOOL WINAPI(RECT *, DWORD, BOOL, DWORD, UINT);
+    static const auto adjustForDpi = Find<AdjustWindowRectExForDpiFunction>(User32(), "AdjustWindowRectExForDpi");
+    if (!adjustForDpi || !adjustForDpi(&frame, style, FALSE, exStyle, static_cast<UINT>(dpi)))
+        AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    return frame;
+}
+
+void SetFrame(HWND window, const RECT &frame, SIZE client)
+{
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    SetWindowPos(window, nullptr, frame.left, frame.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT given{};
+    GetClientRect(window, &given);
+    if (given.right != client.cx || given.bottom != client.cy)
+        SetWindowPos(window, nullptr, 0, 0, width + client.cx - given.right, height + client.cy - given.bottom,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 COLORREF ToColorRef(ColorValue color)
 {
     if (IsSystemColor(color))

@@ -20,6 +20,23 @@
 // The design's place in pixels at the display's dots per inch.
 RECT TwipsToPixels(const TwipRect &twips, int dpi);
 
+// The messages of a window that follows each monitor's dots per inch (Windows 8.1 and 10, version
+// 1703, on), which the headers for the oldest Windows the program runs on leave out.
+inline constexpr UINT kDpiChangedMessage = 0x02E0;       // WM_DPICHANGED
+inline constexpr UINT kGetDpiScaledSizeMessage = 0x02E4; // WM_GETDPISCALEDSIZE
+
+// The dots per inch of the system, those of the main monitor as the user logged on.
+int SystemDpi();
+// The dots per inch the window is drawn at: those of the monitor it is on, where Windows tells
+// each monitor's, else the system's, the one scale of every monitor on older Windows.
+int DpiOf(HWND window);
+// The window's frame around the client area, its caption and borders sized for the dots per inch.
+RECT FrameAround(const RECT &client, DWORD style, DWORD exStyle, int dpi);
+// Puts the window's frame at the rectangle, then sizes it so that its client area has the size:
+// Wine draws every frame at the system's scale, whatever the window's, and so leaves a frame
+// sized for another scale a client area of another size.
+void SetFrame(HWND window, const RECT &frame, SIZE client);
+
 // A plain colour by its channels; a system colour by its index.
 COLORREF ToColorRef(ColorValue color);
 
@@ -40,8 +57,8 @@ struct GdiObjectDeleter {
 };
 using Font = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiObjectDeleter>;
 
-// The design's fonts at the display's scale (the size in points, the weight, the face by name),
-// each made once and shared by every control that shows it; they go with this object.
+// The design's fonts at one scale (the size in points, the weight, the face by name), each made
+// once and shared by every control that shows it; they go with this object.
 class Fonts
 {
 public:
