@@ -1,0 +1,151 @@
+// SPDX-FileCopyrightText: 2026 The Color Configure developers
+// SPDX-License-Identifier: MIT
+
+#include "mixer.h"
+#include "windowchecks.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <cmath>
+#include <string_view>
+
+// The program on GNOME's and Plasma's Wayland compositors, each with one output of 2560 x 1440
+// pixels at a scale as the desktop's display settings set it, and Xft.dpi as its settings
+// daemon sets it for X11 programs. Its pixels are the screen's own: an X11 window where the
+// compositor gives X11 programs the output's pixels, the design's size times the scale; a
+// Wayland window, drawn at the output's scale, where the compositor would scale an X11 window up.
+class tst_Scale : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void sharp_data();
+    void sharp();
+};
+
+namespace {
+
+// What the window shows at the widest captions, on kDistinctColors' button-text ground.
+const std::pair<std::string_view, QColor> kCaptions[] = {
+    {"lblRed", QColor(255, 0, 0)},
+    {"lblGreen", QColor(0, 128, 0)},
+    {"lblBlue", QColor(0, 0, 255)},
+};
+
+// The scale the program's Wayland surface is drawn at, as it tells the compositor (WAYLAND_DEBUG
+// lines): the buffer scale it sets, or the fractional scale the compositor prefers for it where
+// the program takes that up (wp_fractional_scale_v1, in 120ths, with a viewport). 0 when it
+// made no surface.
+double DrawnScale(const QString &debug)
+{
+    double scale = 0;
+    const QRegularExpression bufferScale(QStringLiteral("wl_surface@\\d+\\.set_buffer_scale\\((\\d+)\\)"));
+    for (const QRegularExpressionMatch &match : bufferScale.globalMatch(debug))
+        scale = match.captured(1).toDouble();
+    if (debug.contains(QStringLiteral("wp_viewport@"))) {
+        const QRegularExpression preferred(QStringLiteral("wp_fractional_scale_v1@\\d+\\.preferred_scale\\((\\d+)\\)"));
+        for (const QRegularExpressionMatch &match : preferred.globalMatch(debug))
+            scale = std::max(scale, match.captured(1).toDouble() / 120);
+    }
+    return scale;
+}
+
+int MutterMajorVersion()
+{
+    QProcess mutter;
+    mutter.start(QStringLiteral("mutter"), {QStringLiteral("--version")});
+    mutter.waitForFinished(e2e::kPatienceMs);
+    return QRegularExpression(QStringLiteral("mutter (\\d+)"))
+        .match(QString::fromLocal8Bit(mutter.readAllStandardOutput()))
+        .captured(1)
+        .toInt();
+}
+
+} // namespace
+
+void tst_Scale::init()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+}
+
+void tst_Scale::sharp_data()
+{
+    QTest::addColumn<e2e::Compositor>("compositor");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<e2e::XwaylandScaling>("xwayland");
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<bool>("onWayland");
+    using enum e2e::XwaylandScaling;
+    const auto row = [](const char *tag, e2e::Compositor compositor, double scale, e2e::XwaylandScaling xwayland,
+                        int dpi,
+                        bool onWayland) { QTest::newRow(tag) << compositor << scale << xwayland << dpi << onWayland; };
+    const e2e::Compositor gnome = e2e::Compositor::Mutter;
+    const e2e::Compositor plasma = e2e::Compositor::KWin;
+    row("GNOME 100 %", gnome, 1, OwnPixels, 96, false);
+    row("GNOME 200 %, whole-number scaling", gnome, 2, OwnPixels, 192, false);
+    row("GNOME 125 %, fractional", gnome, 1.25, Logical, 96, true);
+    row("GNOME 150 %, fractional", gnome, 1.5, Logical, 96, true);
+    row("GNOME 200 %, fractional", gnome, 2, Logical, 96, true);
+    row("GNOME 125 %, fractional, X11 at the next whole scale", gnome, 1.25, NextWholeScale, 192, false);
+    row("GNOME 150 %, fractional, X11 at the next whole scale", gnome, 1.5, NextWholeScale, 192, false);
+    row("Plasma 100 %", plasma, 1, OwnPixels, 96, false);
+    row("Plasma 125 %, X11 scaled by the system", plasma, 1.25, Logical, 96, true);
+    row("Plasma 150 %, X11 scaled by the system", plasma, 1.5, Logical, 96, true);
+    row("Plasma 200 %, X11 scaled by the system", plasma, 2, Logical, 96, true);
+    row("Plasma 125 %, X11 programs scale themselves", plasma, 1.25, OwnPixels, 120, false);
+    row("Plasma 150 %, X11 programs scale themselves", plasma, 1.5, OwnPixels, 144, false);
+    row("Plasma 200 %, X11 programs scale themselves", plasma, 2, OwnPixels, 192, false);
+}
+
+void tst_Scale::sharp()
+{
+    QFETCH(e2e::Compositor, compositor);
+    QFETCH(double, scale);
+    QFETCH(e2e::XwaylandScaling, xwayland);
+    QFETCH(int, dpi);
+    QFETCH(bool, onWayland);
+    if (xwayland == e2e::XwaylandScaling::NextWholeScale && MutterMajorVersion() < 48)
+        QSKIP("mutter gives X11 programs the next whole scale from version 48");
+    e2e::Mixer mixer({.server = e2e::DisplayServer::Wayland,
+                      .compositor = compositor,
+                      .dpi = dpi,
+                      .programVariables = {QStringLiteral("WAYLAND_DEBUG=client")},
+                      .colorScheme = e2e::kDistinctColors,
+                      .outputScale = e2e::OutputScale{scale, xwayland},
+                      .programOnWayland = onWayland});
+    QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
+    e2e::Session &session = mixer.session();
+    const QSize xScreen = session.screenGeometry(session.root()).size();
+    const QList<xcb_window_t> xWindows = session.programWindows();
+
+    if (onWayland) {
+        const double drawn = DrawnScale(QString::fromLocal8Bit(session.program().readAllStandardError()));
+        qInfo("Xwayland's screen %dx%d; a Wayland window drawn at scale %g", xScreen.width(), xScreen.height(), drawn);
+        QCOMPARE(xWindows, QList<xcb_window_t>());
+        // mutter offers 1.4953 for 150 %, which a fractional scale in 120ths rounds down.
+        QCOMPARE_GE(drawn, scale - 0.02);
+        return;
+    }
+    const QSize client = session.clientArea().size();
+    qInfo("Xwayland's screen %dx%d; an X11 window of %dx%d", xScreen.width(), xScreen.height(), client.width(),
+          client.height());
+    QCOMPARE(xWindows.size(), 1);
+    // The screen's own pixels, or more, which the compositor scales down.
+    QCOMPARE_GE(qint64(xScreen.width()) * xScreen.height(), qint64(2560) * 1440);
+    const QSizeF designed = QSizeF(e2e::kClientAreaAt96Dpi.size()) * dpi / 96;
+    QCOMPARE_LE(std::abs(client.width() - designed.width()), 2.0);
+    QCOMPARE_LE(std::abs(client.height() - designed.height()), 2.0);
+    e2e::ShowWidestCaptions(mixer);
+    for (const auto &[label, text] : kCaptions) {
+        const QString mismatch =
+            e2e::CaptionMismatch(session.grab(mixer.place(label)), text, e2e::kDistinctColors.buttonText);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(QString::fromUtf8(label) + u' ' + mismatch));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_Scale)
+#include "tst_scale.moc"
