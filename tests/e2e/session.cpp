@@ -825,6 +825,14 @@ bool Session::writeScaleSettings(QProcessEnvironment &compositorEnvironment)
                                                .arg(themselves ? QStringLiteral("true") : QStringLiteral("false"))});
         files.append(
             {QStringLiteral("kwinrc"), QStringLiteral("[Xwayland]\nScale=%1\n").arg(themselves ? output.scale : 1.0)});
+        // The output's scale: KWin 5.27 takes it from --scale, KWin 6 from the output
+        // configuration that Plasma's display settings keep, by the output's connector.
+        files.append(
+            {QStringLiteral("kwinoutputconfig.json"),
+             QStringLiteral("[{\"name\": \"outputs\", \"data\": [{\"connectorName\": \"Virtual-0\", \"scale\": %1}]},"
+                            " {\"name\": \"setups\", \"data\": [{\"lidClosed\": false, \"outputs\": [{\"enabled\": "
+                            "true, \"outputIndex\": 0, \"position\": {\"x\": 0, \"y\": 0}, \"priority\": 0}]}]}]\n")
+                 .arg(output.scale)});
     }
     for (const auto &[name, text] : files) {
         const QString path = config.filePath(name);
