@@ -36,20 +36,34 @@ const std::pair<std::string_view, QColor> kCaptions[] = {
     {"lblBlue", QColor(0, 0, 255)},
 };
 
-// The scale the program's Wayland surface is drawn at, as it tells the compositor (WAYLAND_DEBUG
-// lines): the buffer scale it sets, or the fractional scale the compositor prefers for it where
-// the program takes that up (wp_fractional_scale_v1, in 120ths, with a viewport). 0 when it
-// made no surface.
-double DrawnScale(const QString &debug)
+// What the program tells the compositor and hears from it of scales, in its WAYLAND_DEBUG lines
+// (libwayland 1.22 names an object interface#id, before that interface@id): the outputs'
+// modes and scales, the buffer scale it sets, and the fractional scale the compositor prefers
+// for its surface (wp_fractional_scale_v1, in 120ths).
+QStringList ScaleLines(const QString &debug)
 {
+    static const QRegularExpression line(
+        QStringLiteral("^.*(wl_output[@#]\\d+\\.(mode|scale)|set_buffer_scale|preferred_scale|set_destination).*$"),
+        QRegularExpression::MultilineOption);
+    QStringList lines;
+    for (const QRegularExpressionMatch &match : line.globalMatch(debug))
+        lines << match.captured(0).trimmed();
+    return lines;
+}
+
+// The scale the program's surface is drawn at, by those lines: the buffer scale it sets, or
+// the fractional scale where it takes that up (with a viewport). 0 when it made no surface.
+double DrawnScale(const QStringList &lines)
+{
+    static const QRegularExpression bufferScale(QStringLiteral("set_buffer_scale\\((\\d+)\\)"));
+    static const QRegularExpression preferred(QStringLiteral("preferred_scale\\((\\d+)\\)"));
+    const bool viewport = !lines.filter(QStringLiteral("set_destination")).isEmpty();
     double scale = 0;
-    const QRegularExpression bufferScale(QStringLiteral("wl_surface@\\d+\\.set_buffer_scale\\((\\d+)\\)"));
-    for (const QRegularExpressionMatch &match : bufferScale.globalMatch(debug))
-        scale = match.captured(1).toDouble();
-    if (debug.contains(QStringLiteral("wp_viewport@"))) {
-        const QRegularExpression preferred(QStringLiteral("wp_fractional_scale_v1@\\d+\\.preferred_scale\\((\\d+)\\)"));
-        for (const QRegularExpressionMatch &match : preferred.globalMatch(debug))
-            scale = std::max(scale, match.captured(1).toDouble() / 120);
+    for (const QString &line : lines) {
+        if (const QRegularExpressionMatch match = bufferScale.match(line); match.hasMatch())
+            scale = std::max(scale, match.captured(1).toDouble());
+        else if (const QRegularExpressionMatch fraction = preferred.match(line); viewport && fraction.hasMatch())
+            scale = std::max(scale, fraction.captured(1).toDouble() / 120);
     }
     return scale;
 }
@@ -122,20 +136,34 @@ void tst_Scale::sharp()
     const QSize xScreen = session.screenGeometry(session.root()).size();
     const QList<xcb_window_t> xWindows = session.programWindows();
 
+    // The program's lines as they come; on Wayland, until its surface has the output's scale.
+    // mutter offers 1.4953 for 150 %, which a fractional scale in 120ths rounds down.
+    QString debug;
+    double drawn = 0;
+    const auto readLines = [&] {
+        debug += QString::fromLocal8Bit(session.program().readAllStandardError());
+        drawn = DrawnScale(ScaleLines(debug));
+        return drawn >= scale - 0.02;
+    };
+    if (onWayland)
+        QTest::qWaitFor(readLines, e2e::kPatienceMs);
+    else
+        readLines();
+    const QString saw =
+        QStringLiteral("Xwayland's screen %1x%2; the program's lines:\n").arg(xScreen.width()).arg(xScreen.height())
+        + ScaleLines(debug).join(u'\n');
     if (onWayland) {
-        const double drawn = DrawnScale(QString::fromLocal8Bit(session.program().readAllStandardError()));
         qInfo("Xwayland's screen %dx%d; a Wayland window drawn at scale %g", xScreen.width(), xScreen.height(), drawn);
-        QCOMPARE(xWindows, QList<xcb_window_t>());
-        // mutter offers 1.4953 for 150 %, which a fractional scale in 120ths rounds down.
-        QCOMPARE_GE(drawn, scale - 0.02);
+        QVERIFY2(xWindows.isEmpty(), qPrintable(saw));
+        QVERIFY2(drawn >= scale - 0.02, qPrintable(saw));
         return;
     }
     const QSize client = session.clientArea().size();
     qInfo("Xwayland's screen %dx%d; an X11 window of %dx%d", xScreen.width(), xScreen.height(), client.width(),
           client.height());
-    QCOMPARE(xWindows.size(), 1);
+    QVERIFY2(xWindows.size() == 1, qPrintable(saw));
     // The screen's own pixels, or more, which the compositor scales down.
-    QCOMPARE_GE(qint64(xScreen.width()) * xScreen.height(), qint64(2560) * 1440);
+    QVERIFY2(qint64(xScreen.width()) * xScreen.height() >= qint64(2560) * 1440, qPrintable(saw));
     const QSizeF designed = QSizeF(e2e::kClientAreaAt96Dpi.size()) * dpi / 96;
     QCOMPARE_LE(std::abs(client.width() - designed.width()), 2.0);
     QCOMPARE_LE(std::abs(client.height() - designed.height()), 2.0);
