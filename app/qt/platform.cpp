@@ -26,8 +26,8 @@ void LargestFirst(std::vector<OutputSize> &sizes)
                      [](const OutputSize &one, const OutputSize &other) { return Pixels(one) > Pixels(other); });
 }
 
-// A compositor that rounds a scaled output's logical size (mutter gives 2560 / 1.5 as 1712)
-// leaves a pixel or two on a side that are no scaling.
+// A pixel or two short on a side is a size rounded, not scaled: the smallest scale above 100 %
+// that the desktops offer, 125 %, takes a fifth of each side.
 constexpr int kRoundingPixels = 2;
 
 template <typename Reply>
