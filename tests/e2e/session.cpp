@@ -771,7 +771,7 @@ bool Session::startDesktopCompositor()
                 return fail(QStringLiteral("kwin_wayland does not start (%1), nor can it be copied to %2")
                                 .arg(probe.errorString(), program));
         }
-        // KWin takes the output's size in logical pixels.
+        // KWin takes the output's size in logical pixels, which --scale multiplies.
         const double scale = options_.outputScale ? options_.outputScale->scale : 1;
         launch(name, program,
                {QStringLiteral("--virtual"), QStringLiteral("--xwayland"), QStringLiteral("--width"),
@@ -804,7 +804,7 @@ bool Session::writeScaleSettings(QProcessEnvironment &compositorEnvironment)
         return true;
     const OutputScale &output = *options_.outputScale;
     const QDir config(runtimeDir_.filePath(QStringLiteral("config")));
-    // Each file as the desktop's settings leave it: name, group and lines.
+    // Each file as the desktop's settings leave it, by its name in the configuration folder.
     QList<std::pair<QString, QString>> files;
     if (options_.compositor == Compositor::Mutter && output.xwayland != XwaylandScaling::OwnPixels) {
         // GNOME's display settings offer fractional scales once mutter scales its outputs'
