@@ -25,6 +25,7 @@ private slots:
 
     void sharp_data();
     void sharp();
+    void userPlatform();
 };
 
 namespace {
@@ -173,6 +174,17 @@ void tst_Scale::sharp()
             e2e::CaptionMismatch(session.grab(mixer.place(label)), text, e2e::kDistinctColors.buttonText);
         QVERIFY2(mismatch.isEmpty(), qPrintable(QString::fromUtf8(label) + u' ' + mismatch));
     }
+}
+
+// A user who asks Qt for X11 gets it, even where the compositor scales X11 windows up.
+void tst_Scale::userPlatform()
+{
+    e2e::Mixer mixer({.server = e2e::DisplayServer::Wayland,
+                      .compositor = e2e::Compositor::Mutter,
+                      .programVariables = {QStringLiteral("QT_QPA_PLATFORM=xcb")},
+                      .outputScale = e2e::OutputScale{2, e2e::XwaylandScaling::Logical}});
+    QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
+    QCOMPARE(mixer.session().programWindows().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_Scale)
