@@ -61,6 +61,26 @@ struct ColorScheme {
     QColor buttonText;
 };
 
+// How a desktop's Wayland compositor serves X11 programs on an output of a scale above 1.
+enum class XwaylandScaling {
+    // Its logical pixels, fewer than the output's, and it scales their windows up: mutter's
+    // fractional scaling (scale-monitor-framebuffer), KWin's "scaled by the system".
+    Logical,
+    // The output's own pixels, which the programs fill at Xft.dpi: mutter's whole-number scaling,
+    // KWin's "apply scaling themselves".
+    OwnPixels,
+    // mutter 48's fractional scaling with xwayland-native-scaling: the logical pixels times the
+    // next whole scale, which mutter scales down.
+    NextWholeScale,
+};
+
+// A desktop compositor's one output, of 2560 x 1440 pixels, at a scale as the desktop's display
+// settings set it.
+struct OutputScale {
+    double scale = 1;
+    XwaylandScaling xwayland = XwaylandScaling::OwnPixels;
+};
+
 struct SessionOptions {
     DisplayServer server = DisplayServer::X11;
     Compositor compositor = Compositor::Weston; // on Wayland
@@ -81,6 +101,12 @@ struct SessionOptions {
     // a launcher that starts the bus on demand on a loaded machine does; none: the launcher
     // itself answers, at once.
     std::optional<int> accessibilityBusDelayMs = std::nullopt;
+    // On mutter or KWin, its output at this scale; none: an output of 1280 x 1024 pixels at
+    // 96 dpi, and as many inches at any other dpi, unscaled.
+    std::optional<OutputScale> outputScale = std::nullopt;
+    // The program is to take Wayland of its own accord, under a desktop's compositor: then
+    // startProgram() waits for no X11 window.
+    bool programOnWayland = false;
 };
 
 // Which processes a service sees, and which go with it. Shared: it runs among the machine's.
@@ -261,7 +287,15 @@ private:
     // Starts a dbus-daemon of the session's kind and tells its address; empty on failure.
     QString startBus(const QString &name);
     bool prepareWine();
-    bool runToEnd(const QString &program, const QStringList &arguments);
+    // Runs the program and waits for its end, which must be a success; what it wrote, if asked.
+    bool runToEnd(const QString &program, const QStringList &arguments, QByteArray *output = nullptr);
+    // Writes the settings that the desktop's compositor reads as it starts for outputScale:
+    // mutter's experimental features (then GNOME's settings are a keyfile's, not defaults), KWin's
+    // for X11 programs.
+    bool writeScaleSettings(QProcessEnvironment &compositorEnvironment);
+    // Gives mutter's output the scale nearest outputScale's that mutter offers, as GNOME's display
+    // settings do, and waits until Xwayland's screen has taken it.
+    bool applyMutterScale();
     // Makes the gesture, again each second, until the condition holds; the gestures made, or
     // minus as many when the condition did not come within the bound.
     int repeatUntil(const std::function<void()> &gesture, const std::function<bool()> &done, int timeoutMs);
