@@ -2,12 +2,19 @@
 # SPDX-License-Identifier: MIT
 
 # The mixer window as a Tk script for wish: the peer a user could pick instead of Qt.
-# Same places, texts, colours and fonts as the Qt window, pixels at 96 dpi.
+# Same places, texts, colours and fonts as the Qt window, pixels at 96 dpi times BENCH_SCALE
+# (1 when unset), as the Qt windows follow Xft.dpi.
 # "wish mixer.tcl count N" instead opens the window, runs N updates and quits, so that a
 # counting tool sees what one update costs.
 
+set scale [expr {[info exists env(BENCH_SCALE)] ? $env(BENCH_SCALE) : 1}]
+proc Px {pixels} {
+    global scale
+    return [expr {$pixels * $scale}]
+}
+
 wm title . "Color Configure"
-wm geometry . 514x121+163+210
+wm geometry . [Px 514]x[Px 121]+[Px 163]+[Px 210]
 wm resizable . 0 0
 . configure -background black
 
@@ -43,21 +50,21 @@ proc DoColor {} {
 }
 
 entry .txtColor -background black -borderwidth 2 -relief sunken -highlightthickness 0
-place .txtColor -x 112 -y 80 -width 297 -height 33
+place .txtColor -x [Px 112] -y [Px 80] -width [Px 297] -height [Px 33]
 button .cmdExit -text Exit -underline 1 -command exit -highlightthickness 0
-place .cmdExit -x 424 -y 80 -width 81 -height 33
+place .cmdExit -x [Px 424] -y [Px 80] -width [Px 81] -height [Px 33]
 bind . <Alt-x> exit
 
 foreach {bar top} {hScroll3 56 hScroll2 32 hScroll1 8} {
     scrollbar .$bar -orient horizontal -command [list Scroll $bar] -takefocus 1 -highlightthickness 0
-    place .$bar -x 112 -y $top -width 393 -height 17
+    place .$bar -x [Px 112] -y [Px $top] -width [Px 393] -height [Px 17]
     Place $bar 0
 }
 
 foreach {label text color top} {lblBlue "Blue: 0" #0000ff 56 lblGreen "Green: 0" #008000 32 lblRed "Red: 0" #ff0000 8} {
     label .$label -text $text -foreground $color -background black -anchor nw -borderwidth 0 \
-        -font {{Liberation Sans} -13 bold}
-    place .$label -x 8 -y $top -width 89 -height 17
+        -font [list {Liberation Sans} [Px -13] bold]
+    place .$label -x [Px 8] -y [Px $top] -width [Px 89] -height [Px 17]
 }
 focus .hScroll1
 

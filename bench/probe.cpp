@@ -6,11 +6,12 @@
 // the program's CPU time and peak memory from /proc, and prints one table.
 //
 //   bench-probe [--starts N] [--sessions N] [--pastes N] [--instructions "MIXER FLOOR TK"]
-//               [--shots DIR] MIXER FLOOR TK
+//               [--scale N] [--shots DIR] MIXER FLOOR TK
 //
 // MIXER, FLOOR and TK are command lines (split at blanks); --instructions passes in the
-// callgrind counts for the table, --shots saves the picture each start-up waits for as PPM;
-// the first --pastes full sessions end with a mebibyte pasted into the swatch (through xclip).
+// callgrind counts for the table, --scale runs them at N times 100 % (Xft.dpi), --shots saves
+// the picture each start-up waits for as PPM; the first --pastes full sessions end with a
+// mebibyte pasted into the swatch (through xclip).
 // The window manager must be running.
 
 #include "xcbreply.h"
@@ -54,7 +55,8 @@ struct Rect {
     int height;
 };
 
-// Where the controls sit in the client area, in pixels; all three programs place them alike.
+// Where the controls sit in the client area, in pixels at 100 %; all three programs place them
+// alike.
 constexpr Rect kRedBar{112, 8, 393, 17};
 // A patch inside the swatch, right of where a caret or typed text would be.
 constexpr Rect kSwatchPatch{252, 94, 4, 4};
@@ -64,6 +66,15 @@ constexpr Rect kAboveText{252, 83, 4, 3};
 constexpr Rect kThroughText{120, 94, 150, 2};
 constexpr Rect kExitButton{424, 80, 81, 33};
 constexpr const char *kTitle = "Color Configure";
+
+// The scale the programs run at (--scale): Xft.dpi 96 times it, and the places above and the
+// drag's pixels times it.
+int scale = 1;
+
+Rect Scaled(Rect rect)
+{
+    return {rect.x * scale, rect.y * scale, rect.width * scale, rect.height * scale};
+}
 
 constexpr std::uint32_t kKeyRight = 0xff53;
 constexpr std::uint32_t kKeyLeft = 0xff51;
@@ -141,6 +152,15 @@ public:
             std::this_thread::sleep_for(50ms);
         }
         Fail("no window manager is running");
+    }
+
+    // Xft.dpi, as xrdb -merge leaves it on a desktop's root window for the programs to read.
+    void SetDpi(int dpi)
+    {
+        const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 8,
+                            std::uint32_t(resources.size()), resources.data());
+        xcb_flush(connection);
     }
 
     // The viewable window captioned kTitle, or 0.
@@ -424,7 +444,7 @@ Image Settled(Display &display, xcb_window_t window, Rect part, Clock::duration 
     });
 }
 
-bool Shows(Display &display, xcb_window_t window, std::uint32_t color, Rect where = kSwatchPatch)
+bool Shows(Display &display, xcb_window_t window, std::uint32_t color, Rect where = Scaled(kSwatchPatch))
 {
     const Image patch = display.Grab(window, where);
     return !patch.empty() && std::ranges::all_of(patch, [color](std::uint32_t pixel) { return pixel == color; });
@@ -487,8 +507,9 @@ void TakeReference(Display &display, Peer &peer)
 // manager activates the window, after the first frame.
 Image WithoutRedBar(Image picture, int width)
 {
-    for (int y = kRedBar.y; y < kRedBar.y + kRedBar.height; ++y) {
-        for (int x = kRedBar.x; x < kRedBar.x + kRedBar.width; ++x) {
+    const Rect bar = Scaled(kRedBar);
+    for (int y = bar.y; y < bar.y + bar.height; ++y) {
+        for (int x = bar.x; x < bar.x + bar.width; ++x) {
             const auto at = std::size_t(y * width + x);
             if (at < picture.size())
                 picture[at] = 0;
@@ -537,11 +558,11 @@ void Sweep(Display &display, xcb_window_t window, const Peer &peer, int count, i
 // Where the red bar's thumb is at 0: the columns that change when the bar goes to the far end.
 int ThumbAtStart(Display &display, xcb_window_t window, const Peer &peer)
 {
-    const Image atStart = display.Grab(window, kRedBar);
+    const Image atStart = display.Grab(window, Scaled(kRedBar));
     Sweep(display, window, peer, kBarSweep, kBarSweep);
-    const Image atEnd = display.Grab(window, kRedBar);
+    const Image atEnd = display.Grab(window, Scaled(kRedBar));
     Sweep(display, window, peer, -kBarSweep, 0);
-    std::vector<char> differs(std::size_t(kRedBar.width), 0);
+    std::vector<char> differs(std::size_t(Scaled(kRedBar).width), 0);
     for (std::size_t i = 0; i < atStart.size() && i < atEnd.size(); ++i)
         differs[i % differs.size()] |= char(atStart[i] != atEnd[i]);
     // The thumb at 0 is the first run of changed columns; a gap (where the thumb's face looks
@@ -557,7 +578,7 @@ int ThumbAtStart(Display &display, xcb_window_t window, const Peer &peer)
         if (differs[next])
             last = next;
     }
-    return kRedBar.x + int(first + last) / 2;
+    return Scaled(kRedBar).x + int(first + last) / 2;
 }
 
 // Clicks the window's title bar, as a user does before typing: not every window manager gives
@@ -621,12 +642,12 @@ void Paste(Display &display, xcb_window_t window, const Program &program, Sessio
         return std::nullopt;
     });
     const Rect client = display.Client(window);
-    Click(display, client, kSwatchCentre.x, kSwatchCentre.y);
+    Click(display, client, Scaled(kSwatchCentre).x, Scaled(kSwatchCentre).y);
     session.idleEmptyMs = IdleCpuMs(program);
     // Once in eight runs here a paste showed nothing (why is not known), so it is given a second
     // press; a second failure ends the benchmark.
     const auto pasted = [&]() -> std::optional<bool> {
-        if (!Shows(display, window, Rgb(255, 0, 0), kThroughText))
+        if (!Shows(display, window, Rgb(255, 0, 0), Scaled(kThroughText)))
             return true;
         return std::nullopt;
     };
@@ -641,7 +662,7 @@ void Paste(Display &display, xcb_window_t window, const Program &program, Sessio
     // The swatch is last in the tab order.
     display.Key(kKeyTab);
     std::this_thread::sleep_for(100ms);
-    const std::vector<double> times = Responses(display, window, 255, kPressesAfterPaste, kAboveText);
+    const std::vector<double> times = Responses(display, window, 255, kPressesAfterPaste, Scaled(kAboveText));
     session.pastedMedianMs = Quantile(times, 0.5);
     session.pastedP99Ms = Quantile(times, 0.99);
 }
@@ -653,7 +674,8 @@ double EndAfterExit(Display &display, xcb_window_t window, Program &program)
     const Rect client = display.Client(window);
     const auto [x, y] = display.Pointer();
     const auto clicked = Clock::now();
-    Click(display, client, kExitButton.x + kExitButton.width / 2, kExitButton.y + kExitButton.height / 2);
+    Click(display, client, Scaled(kExitButton).x + Scaled(kExitButton).width / 2,
+          Scaled(kExitButton).y + Scaled(kExitButton).height / 2);
     Await("the program to end", 20s, kPatchPause, [&]() -> std::optional<bool> {
         if (program.Ended())
             return true;
@@ -687,23 +709,23 @@ Session Run(Display &display, const Peer &peer, bool full, bool paste)
 
     const int thumb = ThumbAtStart(display, window, peer);
     if (peer.hasSwatch) {
-        const std::vector<double> times = Responses(display, window, 0, kBarSweep, kSwatchPatch);
+        const std::vector<double> times = Responses(display, window, 0, kBarSweep, Scaled(kSwatchPatch));
         session.responseMedianMs = Quantile(times, 0.5);
         session.responseP99Ms = Quantile(times, 0.99);
     }
 
     const Rect client = display.Client(window);
     const Rect whole{0, 0, client.width, client.height};
-    const int y = client.y + kRedBar.y + kRedBar.height / 2;
+    const int y = client.y + Scaled(kRedBar).y + Scaled(kRedBar).height / 2;
     display.Motion(client.x + thumb, y);
     display.Button(true);
-    const Image barBefore = Settled(display, window, kRedBar, 50ms);
+    const Image barBefore = Settled(display, window, Scaled(kRedBar), 50ms);
     const double cpuBefore = program.CpuMs();
     auto next = Clock::now();
     int offset = 0;
-    int stride = kDragStride;
+    int stride = kDragStride * scale;
     for (int i = 0; i < kDragMotions; ++i) {
-        if (offset + stride > kDragSpan || offset + stride < 0)
+        if (offset + stride > kDragSpan * scale || offset + stride < 0)
             stride = -stride;
         offset += stride;
         next += kDragPace;
@@ -712,10 +734,10 @@ Session Run(Display &display, const Peer &peer, bool full, bool paste)
     }
     Settled(display, window, whole, 100ms);
     session.dragCpuMsPer1000 = (program.CpuMs() - cpuBefore) * 1000.0 / kDragMotions;
-    const bool thumbMoved = display.Grab(window, kRedBar) != barBefore;
-    const Image duringDrag = display.Grab(window, kSwatchPatch);
+    const bool thumbMoved = display.Grab(window, Scaled(kRedBar)) != barBefore;
+    const Image duringDrag = display.Grab(window, Scaled(kSwatchPatch));
     display.Button(false);
-    const Image afterRelease = Settled(display, window, kSwatchPatch, 50ms);
+    const Image afterRelease = Settled(display, window, Scaled(kSwatchPatch), 50ms);
     // The release brings one more update with the final position: had the drag left a stale
     // frame, the swatch would change now.
     session.dragShowsLast =
@@ -848,6 +870,8 @@ int Bench(int argc, char **argv)
             full = std::atoi(argv[++i]);
         else if (argument == "--pastes" && i + 1 < argc)
             pastes = std::atoi(argv[++i]);
+        else if (argument == "--scale" && i + 1 < argc)
+            scale = std::atoi(argv[++i]);
         else if (argument == "--shots" && i + 1 < argc)
             shots = argv[++i];
         else if (argument == "--instructions" && i + 1 < argc) {
@@ -857,12 +881,13 @@ int Bench(int argc, char **argv)
             commands.push_back(argument);
     }
     if (commands.size() != 3 || (!instructions.empty() && instructions.size() != 3) || full < 1 || starts < full
-        || pastes < 1 || full < pastes)
+        || pastes < 1 || full < pastes || scale < 1)
         Fail("usage: bench-probe [--starts N] [--sessions N] [--pastes N] [--instructions \"MIXER FLOOR TK\"] "
-             "[--shots DIR] MIXER FLOOR TK");
+             "[--scale N] [--shots DIR] MIXER FLOOR TK");
 
     Display display;
     display.AwaitWindowManager();
+    display.SetDpi(96 * scale);
     std::vector<Peer> peers = {{"color-configure", "mixer", commands[0], true, true, {}, {}},
                                {"bare Qt floor", "floor", commands[1], false, false, {}, {}},
                                {"Tk (wish)", "tk", commands[2], true, false, {}, {}}};

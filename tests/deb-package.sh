@@ -51,7 +51,8 @@ fi
 depends=$(dpkg-deb --field "$deb" Depends)
 names=$(sed -E 's/ \([^)]*\)//g; s/, /\n/g' <<<"$depends")
 # Debian 13 renamed the libraries whose interface took a 64-bit time_t: libqt6core6t64.
-for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libxcb1 fonts-liberation qt6-base-abi; do
+for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libxcb1 libxcb-randr0 libwayland-client0 \
+    fonts-liberation qt6-base-abi; do
     grep -qxF -e "$package" -e "${package}t64" <<<"$names" || fail "Depends lacks $package: $depends"
 done
 

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "frmmain.h"
+#include "platform.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -9,44 +10,49 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
 
 // On a Wayland desktop with an X server at hand (Xwayland, which GNOME and Plasma start), the
-// window goes to X11: only there can it stand at its place, stay off the taskbar and ask for
-// a frame without minimize and maximize buttons. Qt would take Wayland first there. Wayland
-// stays the second choice, for a session whose X server has gone. The user's own choice of
-// platform (QT_QPA_PLATFORM) stands, as Qt reads it: set and not empty, as a display's name is
-// only when not empty.
-bool PrefersX11()
+// platforms Qt tries, in turn: X11 first where the compositor gives X11 programs the screen's own
+// pixels (platform.h), Wayland first where it would scale the window up. The other stays the
+// second choice, for a session that lacks it. Elsewhere, and where the user has chosen a
+// platform (QT_QPA_PLATFORM, as Qt reads it: set and not empty, as a display's name is only when
+// not empty), none: Qt's own choice.
+const char *PlatformsInTurn()
 {
     const bool waylandSession =
         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
-    return waylandSession && !qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (!waylandSession || qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return nullptr;
+    return ChoosePlatform(XOutputSizes(), WaylandOutputModes()) == Platform::X11 ? "xcb;wayland" : "wayland;xcb";
 }
 
 } // namespace
 
 int main(int, char **)
 {
-    // The program takes no arguments: not even Qt's own (-platform, -style, ...) reach it. It
-    // gives Qt the one it needs itself.
-    char name[] = "color-configure";
-    char platformOption[] = "-platform";
-    char platforms[] = "xcb;wayland";
-    std::vector<char *> arguments = {name};
-    if (PrefersX11())
-        arguments.insert(arguments.end(), {platformOption, platforms});
-    int count = int(arguments.size());
-    arguments.push_back(nullptr);
-
     // The swatch's text box is built on the private layout of the Qt it was compiled with
     // (window/qt/textbox.h); on another it would draw wrong or crash.
     if (std::strcmp(qVersion(), QT_VERSION_STR) != 0) {
         std::fprintf(stderr, "color-configure: built for Qt %s, cannot run with Qt %s\n", QT_VERSION_STR, qVersion());
         return EXIT_FAILURE;
     }
+
+    // The program takes no arguments: not even Qt's own (-platform, -style, ...) reach it. It
+    // gives Qt the one it needs itself.
+    char name[] = "color-configure";
+    char platformOption[] = "-platform";
+    std::vector<char *> arguments = {name};
+    std::string platforms;
+    if (const char *inTurn = PlatformsInTurn()) {
+        platforms = inTurn;
+        arguments.insert(arguments.end(), {platformOption, platforms.data()});
+    }
+    int count = int(arguments.size());
+    arguments.push_back(nullptr);
 
     HoldStartupMessages();
     QApplication application(count, arguments.data());

@@ -14,20 +14,28 @@
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    if (argc != 2 && argc != 3) {
-        std::fputs("usage: screenshot FILE.png [DESKTOP]\n", stderr);
+    QStringList arguments = application.arguments().mid(1);
+    // At another scale, as the desktop's Xft.dpi sets it.
+    int dpi = 96;
+    if (arguments.size() >= 2 && arguments.front() == QLatin1StringView("--dpi")) {
+        dpi = arguments.at(1).toInt();
+        arguments.remove(0, 2);
+    }
+    if (dpi <= 0 || (arguments.size() != 1 && arguments.size() != 2)) {
+        std::fputs("usage: screenshot [--dpi DPI] FILE.png [DESKTOP]\n", stderr);
         return 2;
     }
     e2e::SessionOptions options;
-    if (argc == 3) {
+    if (arguments.size() == 2) {
         const auto desktops = e2e::Desktops();
-        const auto named = std::ranges::find(desktops, QString::fromLocal8Bit(argv[2]), &e2e::Desktop::name);
+        const auto named = std::ranges::find(desktops, arguments.at(1), &e2e::Desktop::name);
         if (named == desktops.end()) {
-            std::fprintf(stderr, "screenshot: no desktop named %s\n", argv[2]);
+            std::fprintf(stderr, "screenshot: no desktop named %s\n", qPrintable(arguments.at(1)));
             return 2;
         }
         options = named->options;
     }
+    options.dpi = dpi;
     e2e::Mixer mixer(options);
     const int values[] = {10, 128, 200};
     const char *bars[] = {"HScroll1", "HScroll2", "HScroll3"};
@@ -47,8 +55,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "screenshot: %s %s\n", qPrintable(mixer.failure()), qPrintable(session.failure()));
         return 1;
     }
-    if (!picture.save(QString::fromLocal8Bit(argv[1]))) {
-        std::fprintf(stderr, "screenshot: cannot write %s\n", argv[1]);
+    if (!picture.save(arguments.front())) {
+        std::fprintf(stderr, "screenshot: cannot write %s\n", qPrintable(arguments.front()));
         return 1;
     }
     return 0;

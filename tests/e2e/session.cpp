@@ -179,7 +179,7 @@ bool Session::setColorScheme(const ColorScheme &scheme)
            || fail(QStringLiteral("cannot write qt6ct's configuration in %1").arg(folder.path()));
 }
 
-bool Session::runToEnd(const QString &program, const QStringList &arguments)
+bool Session::runToEnd(const QString &program, const QStringList &arguments, QByteArray *output)
 {
     QProcess process;
     process.setProcessEnvironment(environment());
@@ -188,6 +188,8 @@ bool Session::runToEnd(const QString &program, const QStringList &arguments)
         || process.exitCode() != 0)
         return fail(QStringLiteral("%1 %2 failed: %3")
                         .arg(program, arguments.join(u' '), QString::fromLocal8Bit(process.readAllStandardError())));
+    if (output)
+        *output = process.readAllStandardOutput();
     return true;
 }
 
@@ -228,7 +230,8 @@ bool Session::startProgram()
     if (program_->process().state() != QProcess::Running)
         return fail(QStringLiteral("the program did not start: ") + program_->process().errorString());
     // A window on Wayland is none of the X server's.
-    if (!connection_ || programEnvironment.value(QStringLiteral("QT_QPA_PLATFORM")).startsWith(u"wayland"))
+    if (!connection_ || options_.programOnWayland
+        || programEnvironment.value(QStringLiteral("QT_QPA_PLATFORM")).startsWith(u"wayland"))
         return true;
     const bool shown = QTest::qWaitFor(
         [this] { return findProgramWindow() || program_->process().state() != QProcess::Running; }, kPatienceMs);

@@ -69,6 +69,12 @@ struct SessionOptions {
     // a launcher that starts the bus on demand on a loaded machine does; none: the launcher
     // itself answers, at once.
     std::optional<int> accessibilityBusDelayMs = std::nullopt;
+    // On mutter or KWin, its output at this scale; none: an output of 1280 x 1024 pixels at
+    // 96 dpi, and as many inches at any other dpi, unscaled.
+    std::optional<OutputScale> outputScale = std::nullopt;
+    // The program is to take Wayland of its own accord, under a desktop's compositor: then
+    // startProgram() waits for no X11 window.
+    bool programOnWayland = false;
 };
 
 // The session is the test's client of the X server it starts (XInput, and through it XWindows):
@@ -151,7 +157,8 @@ private:
                     const QProcessEnvironment &environment);
     bool fail(const QString &reason);
     bool prepareWine();
-    bool runToEnd(const QString &program, const QStringList &arguments);
+    // Runs the program and waits for its end, which must be a success; what it wrote, if asked.
+    bool runToEnd(const QString &program, const QStringList &arguments, QByteArray *output = nullptr);
 
     // The display server (displayserver.cpp).
     bool startX();
@@ -163,6 +170,13 @@ private:
     // Starts mutter or KWin, connects to the Xwayland it opens and waits until it manages
     // windows there.
     bool startDesktopCompositor();
+    // Writes the settings that the desktop's compositor reads as it starts for outputScale:
+    // mutter's experimental features (then GNOME's settings are a keyfile's, not defaults), KWin's
+    // for X11 programs.
+    bool writeScaleSettings(QProcessEnvironment &compositorEnvironment);
+    // Gives mutter's output the scale nearest outputScale's that mutter offers, as GNOME's display
+    // settings do, and waits until Xwayland's screen has taken it.
+    bool applyMutterScale();
     bool waitForWindowManager(const QString &manager);
     // The environment of a desktop's window manager or compositor.
     QProcessEnvironment desktopEnvironment() const;

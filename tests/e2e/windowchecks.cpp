@@ -58,7 +58,12 @@ void AddScaleRows()
 {
     QTest::addColumn<int>("dpi");
     QTest::newRow("96 dpi") << 96;
+    // Xft.dpi as the desktops' settings daemons set it: 125 % and 150 % in Plasma (its fonts'
+    // DPI), GNOME's Large Text (a text scaling factor of 1.25) at 100 % and at 200 %.
+    QTest::newRow("120 dpi: 125 %, or Large Text") << 120;
+    QTest::newRow("144 dpi: 150 %") << 144;
     QTest::newRow("192 dpi") << 192;
+    QTest::newRow("240 dpi: Large Text at 200 %") << 240;
 }
 
 QString CaptionMismatch(const QImage &label, QColor text, QColor background)

@@ -29,7 +29,8 @@ void VerifySizeHints(Session &session, QRect clientArea);
 // That, and that it keeps the size when a user drags the frame.
 void VerifyFixedSize(Session &session, QRect clientArea);
 
-// Column dpi: the usual scale and twice it.
+// Column dpi: the usual scale, twice it, and the text sizes of the desktops' settings between
+// and beyond.
 void AddScaleRows();
 
 // Text in one colour on a background: each channel of each pixel lies between the two, some

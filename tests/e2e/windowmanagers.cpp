@@ -4,15 +4,30 @@
 #include "windowmanagers.h"
 
 #include "session.h"
+#include "xcbreply.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSize>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace e2e {
+
+namespace {
+
+// The pixels of a scaled output (SessionOptions::outputScale).
+constexpr QSize kScaledOutput(2560, 1440);
+
+} // namespace
 
 bool Session::startWindowManager()
 {
@@ -125,16 +140,19 @@ bool Session::startDesktopCompositor()
         || !script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return fail(QStringLiteral("cannot write %1").arg(reporter));
     script.close();
-    const QString screenWidth = QString::number(1280 * options_.dpi / 96);
-    const QString screenHeight = QString::number(1024 * options_.dpi / 96);
+    const QSize screen = options_.outputScale ? kScaledOutput : QSize(1280, 1024) * options_.dpi / 96;
+    QProcessEnvironment compositorEnvironment = desktopEnvironment();
+    if (!writeScaleSettings(compositorEnvironment))
+        return false;
     QString name;
     if (options_.compositor == Compositor::Mutter) {
         name = QStringLiteral("mutter");
         launch(name, name,
                QStringList{QStringLiteral("--wayland"), QStringLiteral("--headless"),
-                           QStringLiteral("--virtual-monitor"), screenWidth + u'x' + screenHeight,
+                           QStringLiteral("--virtual-monitor"),
+                           QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()),
                            QStringLiteral("--wayland-display=") + waylandDisplay_, QStringLiteral("--"), reporter},
-               desktopEnvironment());
+               compositorEnvironment);
     } else {
         name = QStringLiteral("kwin_wayland");
         QString program = name;
@@ -151,11 +169,14 @@ bool Session::startDesktopCompositor()
                 return fail(QStringLiteral("kwin_wayland does not start (%1), nor can it be copied to %2")
                                 .arg(probe.errorString(), program));
         }
+        // KWin takes the output's size in logical pixels, which --scale multiplies.
+        const double scale = options_.outputScale ? options_.outputScale->scale : 1;
         launch(name, program,
-               {QStringLiteral("--virtual"), QStringLiteral("--xwayland"), QStringLiteral("--width"), screenWidth,
-                QStringLiteral("--height"), screenHeight, QStringLiteral("--socket"), waylandDisplay_,
-                QStringLiteral("--no-lockscreen"), reporter},
-               desktopEnvironment());
+               {QStringLiteral("--virtual"), QStringLiteral("--xwayland"), QStringLiteral("--width"),
+                QString::number(qRound(screen.width() / scale)), QStringLiteral("--height"),
+                QString::number(qRound(screen.height() / scale)), QStringLiteral("--scale"), QString::number(scale),
+                QStringLiteral("--socket"), waylandDisplay_, QStringLiteral("--no-lockscreen"), reporter},
+               compositorEnvironment);
     }
     QStringList lines;
     const bool serving = QTest::qWaitFor(
@@ -170,7 +191,105 @@ bool Session::startDesktopCompositor()
         return fail(name + QStringLiteral(" did not start its X server"));
     display_ = lines.at(0);
     xAuthority_ = lines.at(1);
-    return connectToX(xAuthority_) && waitForWindowManager(name);
+    if (!connectToX(xAuthority_) || !waitForWindowManager(name))
+        return false;
+    return !options_.outputScale || options_.compositor != Compositor::Mutter || applyMutterScale();
+}
+
+bool Session::writeScaleSettings(QProcessEnvironment &compositorEnvironment)
+{
+    if (!options_.outputScale)
+        return true;
+    const OutputScale &output = *options_.outputScale;
+    const QDir config(runtimeDir_.filePath(QStringLiteral("config")));
+    // Each file as the desktop's settings leave it, by its name in the configuration folder.
+    QList<std::pair<QString, QString>> files;
+    if (options_.compositor == Compositor::Mutter && output.xwayland != XwaylandScaling::OwnPixels) {
+        // GNOME's display settings offer fractional scales once mutter scales its outputs'
+        // framebuffers; X11 programs then get the logical pixels, unless mutter 48 gives them
+        // the next whole scale's.
+        QString features = QStringLiteral("'scale-monitor-framebuffer'");
+        if (output.xwayland == XwaylandScaling::NextWholeScale)
+            features += QStringLiteral(", 'xwayland-native-scaling'");
+        files.append({QStringLiteral("glib-2.0/settings/keyfile"),
+                      QStringLiteral("[org/gnome/mutter]\nexperimental-features=[%1]\n").arg(features)});
+        compositorEnvironment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
+    } else if (options_.compositor == Compositor::KWin) {
+        // Plasma's display settings, "Legacy applications (X11)": KWin 6 reads the choice, KWin
+        // 5.27 the scale that Plasma's display daemon writes for it.
+        const bool themselves = output.xwayland != XwaylandScaling::Logical;
+        files.append(
+            {QStringLiteral("kdeglobals"), QStringLiteral("[KScreen]\nXwaylandClientsScale=%1\n")
+                                               .arg(themselves ? QStringLiteral("true") : QStringLiteral("false"))});
+        files.append(
+            {QStringLiteral("kwinrc"), QStringLiteral("[Xwayland]\nScale=%1\n").arg(themselves ? output.scale : 1.0)});
+        // The output's scale: KWin 5.27 takes it from --scale, KWin 6 from the output
+        // configuration that Plasma's display settings keep, by the output's connector.
+        files.append(
+            {QStringLiteral("kwinoutputconfig.json"),
+             QStringLiteral("[{\"name\": \"outputs\", \"data\": [{\"connectorName\": \"Virtual-0\", \"scale\": %1}]},"
+                            " {\"name\": \"setups\", \"data\": [{\"lidClosed\": false, \"outputs\": [{\"enabled\": "
+                            "true, \"outputIndex\": 0, \"position\": {\"x\": 0, \"y\": 0}, \"priority\": 0}]}]}]\n")
+                 .arg(output.scale)});
+    }
+    for (const auto &[name, text] : files) {
+        const QString path = config.filePath(name);
+        QFile file(path);
+        if (!QFileInfo(path).dir().mkpath(QStringLiteral(".")) || !file.open(QIODevice::WriteOnly)
+            || file.write(text.toUtf8()) < 0)
+            return fail(QStringLiteral("cannot write %1").arg(path));
+    }
+    return true;
+}
+
+bool Session::applyMutterScale()
+{
+    const QStringList call = {QStringLiteral("call"),          QStringLiteral("--session"),
+                              QStringLiteral("--dest"),        QStringLiteral("org.gnome.Mutter.DisplayConfig"),
+                              QStringLiteral("--object-path"), QStringLiteral("/org/gnome/Mutter/DisplayConfig"),
+                              QStringLiteral("--method")};
+    const QString interface = QStringLiteral("org.gnome.Mutter.DisplayConfig.");
+    QByteArray told;
+    if (!runToEnd(QStringLiteral("gdbus"), call + QStringList{interface + QStringLiteral("GetCurrentState")}, &told))
+        return false;
+    // GDBus's text of (serial, [((connector, ...), [(mode, width, height, rate, preferred scale,
+    // [supported scales], {properties})], ...)], ...): the one monitor's current mode.
+    const QString state = QString::fromUtf8(told);
+    const QRegularExpressionMatch serial = QRegularExpression(QStringLiteral("^\\(uint32 (\\d+),")).match(state);
+    const QRegularExpressionMatch connector = QRegularExpression(QStringLiteral("\\(\\('([^']+)'")).match(state);
+    const QRegularExpression modes(
+        QStringLiteral("\\('([^']+)', \\d+, \\d+, [\\d.]+, [\\d.]+, \\[([^\\]]*)\\], \\{([^}]*)\\}\\)"));
+    QString mode;
+    QList<double> scales;
+    for (const QRegularExpressionMatch &match : modes.globalMatch(state)) {
+        if (!match.captured(3).contains(QStringLiteral("'is-current': <true>")))
+            continue;
+        mode = match.captured(1);
+        for (const QString &scale : match.captured(2).split(QStringLiteral(", ")))
+            scales << scale.toDouble();
+    }
+    if (!serial.hasMatch() || !connector.hasMatch() || scales.isEmpty())
+        return fail(QStringLiteral("mutter tells no current mode: ") + state);
+    const double wanted = options_.outputScale->scale;
+    const double scale =
+        *std::ranges::min_element(scales, {}, [wanted](double offered) { return std::abs(offered - wanted); });
+    // Temporarily, as the display settings apply a scale before the user keeps it.
+    const QString monitors = QStringLiteral("[(0, 0, %1, uint32 0, true, [('%2', '%3', @a{sv} {})])]")
+                                 .arg(QString::number(scale, 'g', 17), connector.captured(1), mode);
+    if (!runToEnd(QStringLiteral("gdbus"),
+                  call
+                      + QStringList{interface + QStringLiteral("ApplyMonitorsConfig"), serial.captured(1),
+                                    QStringLiteral("1"), monitors, QStringLiteral("@a{sv} {}")}))
+        return false;
+    // Where X11 programs get other pixels than the output's, Xwayland's screen changes size.
+    if (options_.outputScale->xwayland == XwaylandScaling::OwnPixels)
+        return true;
+    const auto screenSize = [this] {
+        const auto geometry = Owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, root_), nullptr));
+        return geometry ? QSize(geometry->width, geometry->height) : QSize();
+    };
+    return QTest::qWaitFor([&] { return screenSize() != kScaledOutput; }, kPatienceMs)
+           || fail(QStringLiteral("Xwayland's screen stays 2560 x 1440 at mutter's scale %1").arg(scale));
 }
 
 } // namespace e2e

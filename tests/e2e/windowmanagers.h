@@ -12,6 +12,26 @@ namespace e2e {
 // and is that server's window manager: GNOME's mutter, Plasma's KWin.
 enum class Compositor { Weston, Mutter, KWin };
 
+// How a desktop's Wayland compositor serves X11 programs on an output of a scale above 1.
+enum class XwaylandScaling {
+    // Its logical pixels, fewer than the output's, and it scales their windows up: mutter's
+    // fractional scaling (scale-monitor-framebuffer), KWin's "scaled by the system".
+    Logical,
+    // The output's own pixels, which the programs fill at Xft.dpi: mutter's whole-number scaling,
+    // KWin's "apply scaling themselves".
+    OwnPixels,
+    // mutter 48's fractional scaling with xwayland-native-scaling: the logical pixels times the
+    // next whole scale, which mutter scales down.
+    NextWholeScale,
+};
+
+// A desktop compositor's one output, of 2560 x 1440 pixels, at a scale as the desktop's display
+// settings set it.
+struct OutputScale {
+    double scale = 1;
+    XwaylandScaling xwayland = XwaylandScaling::OwnPixels;
+};
+
 // The window manager on X11. icewm focuses a new window, honours the Motif frame hints and adds
 // no icon of its own to a window that has none; openbox focuses a new window that stays off the
 // taskbar only when the window asks for it. Mutter (GNOME's) and KWin (KDE Plasma's, with its
