@@ -146,8 +146,9 @@ void tst_Scale::sharp()
         drawn = DrawnScale(ScaleLines(debug));
         return drawn >= scale - 0.02;
     };
+    // The checks below say what came; the wait only gives it the time.
     if (onWayland)
-        QTest::qWaitFor(readLines, e2e::kPatienceMs);
+        static_cast<void>(QTest::qWaitFor(readLines, e2e::kPatienceMs));
     else
         readLines();
     const QString saw =
