@@ -77,6 +77,10 @@ private slots:
         QStringList running;
         QVERIFY2(QTest::qWaitFor([&] { return BothSleep(runtimeDir, running); }, e2e::kPatienceMs),
                  qPrintable(running.join(QStringLiteral(", "))));
+        // The service's id is the program's own (sh, which became the sleep that stays in its
+        // group), not that of what holds its processes.
+        QVERIFY2(running.contains(QStringLiteral("%1 (sleep 600)").arg(service->pid())),
+                 qPrintable(QStringLiteral("%1 among %2").arg(service->pid()).arg(running.join(QStringLiteral(", ")))));
         std::printf("runtime %s\n", qPrintable(runtimeDir));
         std::fflush(stdout);
         char line[2];
