@@ -266,6 +266,7 @@ Service::Service(QString name, const QProcessEnvironment &environment, Processes
 {
     process_.setProcessEnvironment(environment);
     // unshare holds off SIGTERM while its namespace runs; SIGKILL takes the namespace with it.
+    // (The keeper asks for SIGTERM in its place, to end what it holds first.)
     const int deathSignal = processes == Processes::Own ? SIGKILL : SIGTERM;
     process_.setChildProcessModifier([deathSignal] {
         // A group of its own, so that stop() reaches what it starts; and if the test itself
