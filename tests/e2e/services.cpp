@@ -5,6 +5,7 @@
 
 #include "buses.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -55,12 +56,12 @@ struct Restriction {
 constexpr Restriction kRestrictions[] = {
     {"kernel/apparmor_restrict_unprivileged_userns", "1",
      "AppArmor keeps user namespaces from ordinary users: sysctl kernel.apparmor_restrict_unprivileged_userns=0, "
-     "or root, lets it run"},
+     "or root, gives one"},
     {"user/max_user_namespaces", "0",
-     "the kernel is set to give no user namespace: sysctl user.max_user_namespaces above 0, or root, lets it run"},
+     "the kernel is set to give no user namespace: sysctl user.max_user_namespaces above 0, or root, gives one"},
     {"kernel/unprivileged_userns_clone", "0",
-     "the kernel keeps user namespaces from ordinary users: sysctl kernel.unprivileged_userns_clone=1, or root, lets "
-     "it run"},
+     "the kernel keeps user namespaces from ordinary users: sysctl kernel.unprivileged_userns_clone=1, or root, "
+     "gives one"},
 };
 
 // What would let this process make the namespaces that unshare was refused.
@@ -96,8 +97,7 @@ QString NoProcessesOfTheirOwn()
         QString refusal = QString::fromLocal8Bit(probe.readAllStandardError()).trimmed();
         if (refusal.isEmpty())
             refusal = probe.errorString();
-        return QStringLiteral("no process namespace to be had here, which this test needs (%1): %2")
-            .arg(refusal, Remedy());
+        return QStringLiteral("no process namespace is to be had here (%1): %2").arg(refusal, Remedy());
     }();
     return why;
 }
@@ -108,6 +108,7 @@ Service::Service(QString name, const QProcessEnvironment &environment, Processes
 {
     process_.setProcessEnvironment(environment);
     // unshare holds off SIGTERM while its namespace runs; SIGKILL takes the namespace with it.
+    // (The keeper asks for SIGTERM in its place, to end what it holds first.)
     const int deathSignal = processes == Processes::Own ? SIGKILL : SIGTERM;
     process_.setChildProcessModifier([deathSignal] {
         // A group of its own, so that stop() reaches what it starts; and if the test itself
@@ -145,18 +146,25 @@ std::unique_ptr<Service> Service::started(const QString &name, const QString &pr
                                           const QProcessEnvironment &environment, Processes processes)
 {
     auto service = std::make_unique<Service>(name, environment, processes);
-    if (processes == Processes::Own)
-        service->process_.start(QStringLiteral("unshare"), Apart(program) + arguments);
-    else
+    const QString why = processes == Processes::Own ? NoProcessesOfTheirOwn() : QString();
+    if (processes == Processes::Shared) {
         service->process_.start(program, arguments);
+    } else if (why.isEmpty()) {
+        service->process_.start(QStringLiteral("unshare"), Apart(program) + arguments);
+    } else {
+        qInfo("%s runs among the machine's processes under a keeper that ends what it leaves behind, since %s",
+              qPrintable(name), qPrintable(why));
+        service->process_.start(QCoreApplication::applicationDirPath() + QStringLiteral("/keeper"),
+                                QStringList{QString::number(::getpid()), program} + arguments);
+    }
     service->process_.waitForStarted();
     service->leader_ = pid_t(service->process_.processId());
     service->pid_ = service->leader_;
     if (service->leader_ > 0)
         Running().insert(service->leader_);
     if (processes == Processes::Own && service->leader_ > 0) {
-        // unshare's only child, the program as the namespace's first process; unshare's own
-        // id while it has none, should it end first.
+        // The only child of unshare or the keeper, the program (as the namespace's first
+        // process); their own id while they have none, should they end first.
         const QString children = QStringLiteral("/proc/%1/task/%1/children").arg(service->leader_);
         [[maybe_unused]] const bool forked = QTest::qWaitFor(
             [&] {

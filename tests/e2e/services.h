@@ -23,12 +23,13 @@ inline constexpr int kPatienceMs = 30000;
 // Own: in a process namespace of its own with a /proc of its own, where it sees none of the
 // machine's processes and none sees it there (a program that runs once per user runs beside
 // the user's own), and where everything it starts, detached or not, ends with it, even when the
-// test is killed.
+// test is killed. Where no such namespace can be had, it runs among the machine's processes
+// under a keeper (keeper.cpp), with which everything it starts still ends so.
 enum class Processes { Shared, Own };
-// Why services cannot have processes of their own here, in one line that says what would let
-// them; empty where they can. The kernel gives an ordinary user no user namespace inside a
-// chroot, nor where it is set to keep them from ordinary users (Ubuntu's AppArmor from 24.04
-// on); a container may forbid namespaces even to root.
+// Why services with processes of their own can have no process namespace here, in one line
+// that says what would give one; empty where they can. The kernel gives an ordinary user no
+// user namespace inside a chroot, nor where it is set to keep them from ordinary users
+// (Ubuntu's AppArmor from 24.04 on); a container may forbid namespaces even to root.
 QString NoProcessesOfTheirOwn();
 
 // One process the session started, in a process group of its own so that whatever it starts in
@@ -50,7 +51,7 @@ public:
     QProcess &process() { return process_; }
     const QString &name() const { return name_; }
     // The process id it had, also once it has ended: with processes of its own, the program's
-    // own, as the machine and its buses see it, not that of unshare, which holds its namespace.
+    // own, as the machine and its buses see it, not that of unshare or the keeper, which hold them.
     qint64 pid() const { return pid_; }
     void stop();
 
@@ -58,7 +59,7 @@ private:
     QString name_;
     Processes processes_;
     QProcess process_;
-    pid_t leader_ = 0; // the process started, which leads the group: the program, or unshare
+    pid_t leader_ = 0; // the process started, which leads the group: the program, unshare or the keeper
     qint64 pid_ = 0;
 };
 

@@ -70,8 +70,6 @@ public:
 private slots:
     void leaves()
     {
-        if (const QString why = e2e::NoProcessesOfTheirOwn(); processes_ == e2e::Processes::Own && !why.isEmpty())
-            QSKIP(qPrintable(why));
         e2e::Session session;
         const auto service = e2e::Service::started(QStringLiteral("detaching"), QStringLiteral("/bin/sh"), kDetaching,
                                                    session.environment(), processes_);
@@ -79,6 +77,10 @@ private slots:
         QStringList running;
         QVERIFY2(QTest::qWaitFor([&] { return BothSleep(runtimeDir, running); }, e2e::kPatienceMs),
                  qPrintable(running.join(QStringLiteral(", "))));
+        // The service's id is the program's own (sh, which became the sleep that stays in its
+        // group), not that of what holds its processes.
+        QVERIFY2(running.contains(QStringLiteral("%1 (sleep 600)").arg(service->pid())),
+                 qPrintable(QStringLiteral("%1 among %2").arg(service->pid()).arg(running.join(QStringLiteral(", ")))));
         std::printf("runtime %s\n", qPrintable(runtimeDir));
         std::fflush(stdout);
         char line[2];
@@ -125,8 +127,8 @@ void tst_Services::endsWhatTheyLeaveBehind_data()
     QTest::newRow("own, passes") << e2e::Processes::Own << Ending::Passes;
     QTest::newRow("own, fails") << e2e::Processes::Own << Ending::Fails;
     // Killed, the test has no say: the kernel ends the namespace with unshare, which it kills
-    // with the test. (ctest kills a test that runs out of time with all its descendants, those
-    // it took in among them.)
+    // with the test, or tells the keeper of the test's death. (ctest kills a test that runs out
+    // of time with all its descendants, those it took in among them.)
     QTest::newRow("own, killed") << e2e::Processes::Own << Ending::Killed;
 }
 
@@ -134,8 +136,6 @@ void tst_Services::endsWhatTheyLeaveBehind()
 {
     QFETCH(e2e::Processes, processes);
     QFETCH(Ending, ending);
-    if (const QString why = e2e::NoProcessesOfTheirOwn(); processes == e2e::Processes::Own && !why.isEmpty())
-        QSKIP(qPrintable(why));
     QProcess leaver;
     const auto reaped = qScopeGuard([&] {
         leaver.kill();
@@ -198,14 +198,14 @@ void tst_Services::sparesOthersProcesses()
 }
 
 // A service with processes of its own where the kernel refuses what unshare asks of it, as a
-// stand-in for unshare first on the PATH has it: a test that starts one runs, with the real
-// unshare, where what it asks is allowed, and leaves nothing behind; where it is not, the test
-// is skipped with a line that names the refusal.
+// stand-in for unshare first on the PATH has it: a test that starts one runs it in a namespace
+// with the real unshare where what it asks is allowed, and under the keeper where it is not,
+// saying why; either way it leaves nothing behind.
 void tst_Services::withoutNamespaces_data()
 {
     QTest::addColumn<QByteArray>("refusing"); // shell lines that refuse as the kernel does, given "$*"
     QTest::addColumn<bool>("ordinaryUser");   // as nobody, when the test runs as root
-    QTest::addColumn<QString>("refusal");     // what the skip names; empty: the test runs
+    QTest::addColumn<QString>("refusal");     // what the test says it was refused; empty: as this one was
     const QByteArray refusedPropagation("case \" $* \" in *\" --propagation unchanged \"*) ;;\n"
                                         "*) echo 'unshare: cannot change root filesystem propagation: Invalid "
                                         "argument' >&2; exit 1 ;;\nesac");
@@ -224,14 +224,17 @@ void tst_Services::withoutNamespaces()
     QFETCH(QByteArray, refusing);
     QFETCH(bool, ordinaryUser);
     QFETCH(QString, refusal);
-    // A row that runs the service needs what the real unshare gives.
-    if (const QString why = e2e::NoProcessesOfTheirOwn(); refusal.isEmpty() && !why.isEmpty())
-        QSKIP(qPrintable(why));
-    // Open to the leaver, which may run as another user, from a copy of this executable there.
+    // Where the real unshare gives no namespace either, the leaver is refused as this test is.
+    if (refusal.isEmpty())
+        refusal = e2e::NoProcessesOfTheirOwn();
+    // Open to the leaver, which may run as another user, from a copy of this executable there,
+    // with a copy of the keeper beside it.
     QTemporaryDir standIn;
     QVERIFY(standIn.isValid());
     const QString executable = standIn.filePath(QStringLiteral("leaver"));
+    const QString keeper = standIn.filePath(QStringLiteral("keeper"));
     QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), executable));
+    QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/keeper"), keeper));
     QFile script(standIn.filePath(QStringLiteral("unshare")));
     QFile calls(script.fileName() + QStringLiteral(".calls"));
     QVERIFY(script.open(QIODevice::WriteOnly) && calls.open(QIODevice::WriteOnly));
@@ -240,7 +243,7 @@ void tst_Services::withoutNamespaces()
     constexpr auto kOpen = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
                            | QFile::ReadOther | QFile::ExeOther;
     QVERIFY(QFile::setPermissions(standIn.path(), kOpen) && script.setPermissions(kOpen)
-            && QFile::setPermissions(executable, kOpen)
+            && QFile::setPermissions(executable, kOpen) && QFile::setPermissions(keeper, kOpen)
             && calls.setPermissions(kOpen | QFile::WriteGroup | QFile::WriteOther));
 
     QProcess leaver;
@@ -260,22 +263,21 @@ void tst_Services::withoutNamespaces()
     }
     QByteArray said;
     const QString runtimeDir = StartLeaver(leaver, executable, false, e2e::Processes::Own, said);
-    if (!runtimeDir.isEmpty()) {
-        leaver.write("\n");
-        QVERIFY(leaver.waitForFinished(e2e::kPatienceMs));
-    }
+    QVERIFY2(!runtimeDir.isEmpty(), said.constData());
+    const QStringList kept =
+        e2e::ProcessesWith(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir).filter(QStringLiteral("(%1 ").arg(keeper));
+    leaver.write("\n");
+    QVERIFY(leaver.waitForFinished(e2e::kPatienceMs));
     said += leaver.readAll();
     QVERIFY2(leaver.exitStatus() == QProcess::NormalExit && leaver.exitCode() == 0, said.constData());
     calls.close();
     QVERIFY2(calls.open(QIODevice::ReadOnly) && !calls.readAll().isEmpty(), "the stand-in for unshare was not asked");
-    if (refusal.isEmpty()) {
-        QVERIFY2(!runtimeDir.isEmpty(), said.constData());
-        const QStringList left = e2e::LeftRunning(runtimeDir);
-        QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("still running: ") + left.join(QStringLiteral(", "))));
-    } else {
-        const QString skip = QString::fromLocal8Bit(said).split(u'\n').filter(QStringLiteral("SKIP")).join(u'\n');
-        QVERIFY2(skip.contains(refusal), said.constData());
-    }
+    if (refusal.isEmpty())
+        QVERIFY2(kept.isEmpty(), said.constData());
+    else
+        QVERIFY2(kept.size() == 1 && said.contains(refusal.toLocal8Bit()), said.constData());
+    const QStringList left = e2e::LeftRunning(runtimeDir);
+    QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("still running: ") + left.join(QStringLiteral(", "))));
 }
 
 int main(int argc, char **argv)
