@@ -231,8 +231,6 @@ void tst_Win32Frame::opening()
 void tst_Win32Frame::screen_data()
 {
     e2e::AddScaleRows();
-    for (const int dpi : {120, 144, 240})
-        QTest::addRow("%d dpi", dpi) << dpi;
 }
 
 // After the keys that give the widest captions: the window's black wherever no control is,
