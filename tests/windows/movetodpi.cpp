@@ -26,14 +26,15 @@ void MoveToDpi(HWND window, UINT dpi)
         size = {MulDiv(now.right - now.left, static_cast<int>(dpi), before),
                 MulDiv(now.bottom - now.top, static_cast<int>(dpi), before)};
     }
-    RECT suggested{now.left, now.top, now.left + size.cx, now.top + size.cy};
-    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    // Kept before the move, so that whoever sees the window moved finds them already there.
     const auto keep = [window](const wchar_t *property, LONG value) {
         SetPropW(window, property, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(value)));
     };
     keep(kSuggestedWidthProperty, size.cx);
     keep(kSuggestedHeightProperty, size.cy);
     keep(kMovedToDpiProperty, static_cast<LONG>(dpi));
+    RECT suggested{now.left, now.top, now.left + size.cx, now.top + size.cy};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
 }
 
 } // namespace
