@@ -500,7 +500,8 @@ void tst_Resource::manifest()
     QCOMPARE(manifests.front().name, QVariant(1)); // CREATEPROCESS_MANIFEST_RESOURCE_ID
     const QByteArray &xml = manifests.front().data;
     QVERIFY2(xml.contains("<assembly") && xml.contains("urn:schemas-microsoft-com:asm.v1"), xml.constData());
-    static const QRegularExpression dpiAware(QStringLiteral("<(\\w+:)?dpiAware[^>]*>\\s*true\\s*<"));
+    // Windows 8.1 reads the scale of each monitor from "true/pm", Vista and 7 the system's.
+    static const QRegularExpression dpiAware(QStringLiteral("<(\\w+:)?dpiAware[^>]*>\\s*true/pm\\s*<"));
     QVERIFY2(dpiAware.match(QString::fromUtf8(xml)).hasMatch(), xml.constData());
     // Windows 10, version 1607, on reads this one instead, in its own namespace: the scale of
     // each monitor, in the form that also scales the frame (PerMonitorV2, version 1703) or, where
