@@ -214,24 +214,30 @@ std::unique_ptr<Service> Session::startBeside(const QString &name, const QString
     return Service::started(name, program, arguments, environment());
 }
 
-bool Session::startProgram()
+QProcessEnvironment Session::programEnvironment() const
 {
     QProcessEnvironment programEnvironment = environment();
     if (options_.server == DisplayServer::Wayland)
         programEnvironment.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandDisplay_);
     for (const QString &variable : options_.programVariables)
         programEnvironment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    return programEnvironment;
+}
+
+bool Session::startProgram()
+{
+    const QProcessEnvironment variables = programEnvironment();
     QStringList command = options_.tracer;
     if (options_.wine)
         command << QStringLiteral("wine") << options_.wine->program;
     else
         command << QStringLiteral(PROGRAM);
-    program_ = Service::started(QStringLiteral("color-configure"), command.takeFirst(), command, programEnvironment);
+    program_ = Service::started(QStringLiteral("color-configure"), command.takeFirst(), command, variables);
     if (program_->process().state() != QProcess::Running)
         return fail(QStringLiteral("the program did not start: ") + program_->process().errorString());
     // A window on Wayland is none of the X server's.
     if (!connection_ || options_.programOnWayland
-        || programEnvironment.value(QStringLiteral("QT_QPA_PLATFORM")).startsWith(u"wayland"))
+        || variables.value(QStringLiteral("QT_QPA_PLATFORM")).startsWith(u"wayland"))
         return true;
     const bool shown = QTest::qWaitFor(
         [this] { return findProgramWindow() || program_->process().state() != QProcess::Running; }, kPatienceMs);

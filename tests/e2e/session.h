@@ -106,6 +106,8 @@ public:
     const SessionOptions &options() const { return options_; }
     // The environment every process of this session gets: nothing of the test's own.
     QProcessEnvironment environment() const;
+    // The program's: the session's, with the Wayland display and the user's own variables.
+    QProcessEnvironment programEnvironment() const;
     // Gives qt6ct's configuration this scheme, as its settings dialog does; a program that reads
     // it follows within seconds.
     [[nodiscard]] bool setColorScheme(const ColorScheme &scheme);
