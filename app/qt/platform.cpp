@@ -4,11 +4,14 @@
 #include "platform.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
 
+#include <poll.h>
 #include <wayland-client.h>
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
@@ -44,7 +47,8 @@ std::vector<OutputSize> CrtcSizes(xcb_connection_t *connection, xcb_window_t roo
     const xcb_query_extension_reply_t *randr = xcb_get_extension_data(connection, &xcb_randr_id);
     if (!randr || !randr->present)
         return {};
-    // Below 1.2 the server has no CRTCs to tell of; the version asked is the one this code speaks.
+    // GetScreenResourcesCurrent, which tells the CRTCs without making the server probe its
+    // outputs, came with 1.3; the version asked is the one this code speaks.
     const auto version =
         Owned(xcb_randr_query_version_reply(connection, xcb_randr_query_version(connection, 1, 3), nullptr));
     if (!version || (version->major_version == 1 && version->minor_version < 3))
@@ -121,6 +125,55 @@ const wl_registry_listener registryListener = {
     .global_remove = RegistryGlobalRemove,
 };
 
+// How long the compositor has to tell its outputs, both round trips together. One that runs
+// answers within milliseconds, and within a frame or two (tens of milliseconds) while busy on a
+// loaded machine; one that has hung or been stopped never does, and the window must not wait on
+// it: half a second is ten times the slow answer, and still short of the second or so in which a
+// person expects a window they have started.
+constexpr std::chrono::milliseconds kCompositorPatience{500};
+
+void SyncDone(void *data, wl_callback *, uint32_t)
+{
+    *static_cast<bool *>(data) = true;
+}
+
+const wl_callback_listener syncListener = {.done = SyncDone};
+
+// wl_display_roundtrip, but giving up at the deadline; false then, or on a broken connection.
+bool RoundTrip(wl_display *display, std::chrono::steady_clock::time_point deadline)
+{
+    bool done = false;
+    const std::unique_ptr<wl_callback, decltype(&wl_callback_destroy)> callback(wl_display_sync(display),
+                                                                                &wl_callback_destroy);
+    wl_callback_add_listener(callback.get(), &syncListener, &done);
+    while (!done) {
+        if (wl_display_prepare_read(display) != 0) {
+            if (wl_display_dispatch_pending(display) < 0)
+                return false;
+            continue;
+        }
+        // The few requests here fit in any socket's buffer: one too full to take them is a
+        // compositor that does not read.
+        if (wl_display_flush(display) < 0) {
+            wl_display_cancel_read(display);
+            return false;
+        }
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        pollfd socket = {.fd = wl_display_get_fd(display), .events = POLLIN, .revents = 0};
+        const int ready = left > 0 ? poll(&socket, 1, static_cast<int>(left)) : 0;
+        if (ready <= 0) {
+            wl_display_cancel_read(display);
+            if (ready < 0 && errno == EINTR)
+                continue;
+            return false;
+        }
+        if (wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Platform ChoosePlatform(std::vector<OutputSize> xOutputs, std::vector<OutputSize> waylandModes)
@@ -139,11 +192,18 @@ Platform ChoosePlatform(std::vector<OutputSize> xOutputs, std::vector<OutputSize
 
 std::vector<OutputSize> XOutputSizes()
 {
-    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, nullptr),
+    int screenNumber = 0;
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, &screenNumber),
                                                                                   &xcb_disconnect);
     if (xcb_connection_has_error(connection.get()))
         return {};
-    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data;
+    // The screen DISPLAY names (":0.1"), as Qt's X11 platform takes it.
+    xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(connection.get()));
+    for (; roots.rem > 0 && screenNumber > 0; --screenNumber)
+        xcb_screen_next(&roots);
+    if (roots.rem == 0)
+        return {};
+    const xcb_screen_t *screen = roots.data;
     std::vector<OutputSize> sizes = CrtcSizes(connection.get(), screen->root);
     if (sizes.empty())
         sizes.push_back({screen->width_in_pixels, screen->height_in_pixels});
@@ -159,8 +219,10 @@ std::vector<OutputSize> WaylandOutputModes()
     std::vector<std::unique_ptr<WaylandOutput>> outputs;
     wl_registry *registry = wl_display_get_registry(display.get());
     wl_registry_add_listener(registry, &registryListener, &outputs);
-    // The first round trip brings the globals, the second each output's modes.
-    const bool told = wl_display_roundtrip(display.get()) >= 0 && wl_display_roundtrip(display.get()) >= 0;
+    // The first round trip brings the globals, the second each output's modes. A compositor
+    // that has not told them by the deadline tells nothing, and the window stays on X11.
+    const auto deadline = std::chrono::steady_clock::now() + kCompositorPatience;
+    const bool told = RoundTrip(display.get(), deadline) && RoundTrip(display.get(), deadline);
     std::vector<OutputSize> modes;
     for (const auto &output : outputs) {
         if (told)

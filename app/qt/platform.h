@@ -26,11 +26,11 @@ enum class Platform { X11, Wayland };
 // the window stays on X11.
 Platform ChoosePlatform(std::vector<OutputSize> xOutputs, std::vector<OutputSize> waylandModes);
 
-// The sizes of the outputs of the X server at DISPLAY, as its X11 programs draw on them: each
-// active CRTC's, or the root window's where the server has no RandR. Empty when it cannot be
-// reached.
+// The sizes of the outputs of the X server and screen at DISPLAY, as its X11 programs draw on
+// them: each active CRTC's, or the root window's where the server has no RandR 1.3. Empty when
+// it cannot be reached.
 std::vector<OutputSize> XOutputSizes();
 
 // The current mode of each output of the Wayland compositor at WAYLAND_DISPLAY: the screen's
-// own pixels. Empty when it cannot be reached.
+// own pixels. Empty when it cannot be reached or does not tell them within half a second.
 std::vector<OutputSize> WaylandOutputModes();

@@ -124,13 +124,19 @@ bool Session::startX()
     // that outlives it. It keeps off the abstract socket that holds its number; -displayfd 1
     // prints the number once it serves. A screen of 1280 x 1024 at 96 dpi, and as many inches
     // at any other scale.
-    const QString screen = QStringLiteral("%1x%2x24").arg(1280 * options_.dpi / 96).arg(1024 * options_.dpi / 96);
-    Service &server = *services_.emplace_back(
-        Service::started(QStringLiteral("Xvfb"), QStringLiteral("Xvfb"),
-                         {display_, QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                          QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                          QStringLiteral("-nolisten"), QStringLiteral("local")},
-                         environment()));
+    const auto screen = [](int number, QSize size) {
+        return QStringList{QStringLiteral("-screen"), QString::number(number),
+                           QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height())};
+    };
+    QStringList screens = screen(0, QSize(1280, 1024) * options_.dpi / 96);
+    if (options_.secondScreen)
+        screens << screen(1, *options_.secondScreen);
+    Service &server = *services_.emplace_back(Service::started(
+        QStringLiteral("Xvfb"), QStringLiteral("Xvfb"),
+        QStringList{display_, QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                    QStringLiteral("tcp"), QStringLiteral("-nolisten"), QStringLiteral("local")}
+            + screens,
+        environment()));
     if (FirstLine(server.process(), kPatienceMs) != QString::number(displayNumber_))
         return fail(QStringLiteral("Xvfb does not serve %1").arg(display_));
     return connectToX({});

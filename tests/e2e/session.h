@@ -72,6 +72,8 @@ struct SessionOptions {
     // On mutter or KWin, its output at this scale; none: an output of 1280 x 1024 pixels at
     // 96 dpi, and as many inches at any other dpi, unscaled.
     std::optional<OutputScale> outputScale = std::nullopt;
+    // On Xvfb, a second screen of this size beside the first (DISPLAY's ":n.1"); none: one screen.
+    std::optional<QSize> secondScreen = std::nullopt;
     // The program is to take Wayland of its own accord, under a desktop's compositor: then
     // startProgram() waits for no X11 window.
     bool programOnWayland = false;

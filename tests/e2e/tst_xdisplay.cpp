@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Color Configure developers
 // SPDX-License-Identifier: MIT
 
+#include "platform.h"
 #include "session.h"
 
 #include <QFileInfo>
@@ -12,7 +13,8 @@
 #include <xcb/xcb.h>
 
 // A session's X display stays its own while other X servers start beside it, each taking a
-// display number the way it does: the program, started after them, still reaches it.
+// display number the way it does: the program, started after them, still reaches it. Of a
+// display's screens, the program measures the one DISPLAY names, the one its window opens on.
 class tst_XDisplay : public QObject
 {
     Q_OBJECT
@@ -29,6 +31,8 @@ private slots:
 
     void staysTheSessions_data();
     void staysTheSessions();
+    void measuresItsScreen_data();
+    void measuresItsScreen();
 };
 
 void tst_XDisplay::init()
@@ -76,6 +80,31 @@ void tst_XDisplay::staysTheSessions()
                                         .arg(error)
                                         .arg(socket, QFileInfo::exists(socket) ? QStringLiteral("is there")
                                                                                : QStringLiteral("is gone"))));
+}
+
+void tst_XDisplay::measuresItsScreen_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QList<QSize>>("sizes");
+    const QList<QSize> first = {QSize(1280, 1024)};
+    QTest::newRow("no screen named") << QString() << first;
+    QTest::newRow("the first screen") << QStringLiteral(".0") << first;
+    QTest::newRow("the second screen") << QStringLiteral(".1") << QList<QSize>{QSize(800, 600)};
+    // Qt's X11 platform cannot open there either: nothing to measure.
+    QTest::newRow("a screen the server lacks") << QStringLiteral(".2") << QList<QSize>();
+}
+
+void tst_XDisplay::measuresItsScreen()
+{
+    QFETCH(QString, screen);
+    QFETCH(QList<QSize>, sizes);
+    e2e::Session session({.windowManager = e2e::WindowManager::None, .secondScreen = QSize(800, 600)});
+    QVERIFY2(session.start(), qPrintable(session.failure()));
+    qputenv("DISPLAY", (session.environment().value(QStringLiteral("DISPLAY")) + screen).toLocal8Bit());
+    QList<QSize> measured;
+    for (const OutputSize &size : XOutputSizes())
+        measured << QSize(size.width, size.height);
+    QCOMPARE(measured, sizes);
 }
 
 QTEST_GUILESS_MAIN(tst_XDisplay)
