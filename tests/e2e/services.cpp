@@ -37,8 +37,7 @@ constexpr int kStopTimeoutMs = 3000;
 // cannot tell): the kernel changes the propagation of a mount only there.
 bool MountRoot(const char *path)
 {
-    struct statx status {
-    };
+    struct statx status;
     return ::statx(AT_FDCWD, path, AT_NO_AUTOMOUNT, 0, &status) == 0
            && (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0
            && (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
