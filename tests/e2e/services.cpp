@@ -14,11 +14,14 @@
 #include <csignal>
 #include <cstddef>
 #include <cstring>
+#include <map>
 #include <set>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +33,31 @@ namespace {
 // What a process is given to end by itself once asked to.
 constexpr int kStopTimeoutMs = 3000;
 
+// Whether the path is the root of a mount, as the kernel tells from Linux 5.8 on (not where it
+// cannot tell): the kernel changes the propagation of a mount only there.
+bool MountRoot(const char *path)
+{
+    struct statx status;
+    return ::statx(AT_FDCWD, path, AT_NO_AUTOMOUNT, 0, &status) == 0
+           && (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0
+           && (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
+// What unshare is to make of the mounts' propagation in the new mount namespace, so that the
+// machine's mounts see nothing of the new /proc; empty where no way is safe. Where the root is
+// a mount, all of them are made private. Where it is not, as in a plain chroot, the kernel
+// refuses that; they are left as they are, and unshare makes /proc alone private before it
+// mounts the new one there, which takes a /proc that is a mount: on one that is not, unshare
+// from util-linux 2.39 on goes on regardless, and the new /proc would join the machine's mounts.
+QString Propagation()
+{
+    if (MountRoot("/"))
+        return QStringLiteral("private");
+    if (MountRoot("/proc"))
+        return QStringLiteral("unchanged");
+    return {};
+}
+
 // unshare's arguments that start the program with processes of its own.
 QStringList Apart(const QString &program)
 {
@@ -38,12 +66,9 @@ QStringList Apart(const QString &program)
     QStringList apart;
     if (::geteuid() != 0)
         apart << QStringLiteral("--user") << QStringLiteral("--map-current-user");
-    // The new /proc goes on a /proc made private first, so that the machine's mounts see
-    // nothing of it; the rest of the mounts are left as they are, since making them private
-    // too fails where the root is no mount point, as in a plain chroot.
     apart << QStringLiteral("--pid") << QStringLiteral("--fork") << QStringLiteral("--kill-child")
-          << QStringLiteral("--mount-proc") << QStringLiteral("--propagation") << QStringLiteral("unchanged")
-          << QStringLiteral("--") << program;
+          << QStringLiteral("--mount-proc") << QStringLiteral("--propagation") << Propagation() << QStringLiteral("--")
+          << program;
     return apart;
 }
 
@@ -74,7 +99,8 @@ QString Remedy()
         if (setting.open(QIODevice::ReadOnly) && setting.readAll().trimmed() == restriction.refusing)
             return Text(restriction.remedy);
     }
-    return Text("the kernel gives an ordinary user no user namespace inside a chroot: run it there as root");
+    return Text("the kernel gives this user no user namespace here (inside a chroot, say): root, or a user outside "
+                "the chroot, has one");
 }
 
 // The services that run, by the process the test started for each, which leads its group:
@@ -89,17 +115,27 @@ std::set<pid_t> &Running()
 
 QString NoProcessesOfTheirOwn()
 {
-    static const QString why = [] {
+    // Asked once for each PATH the test gives it, which says which unshare answers.
+    static std::map<QString, QString> answers;
+    const QString path = qEnvironmentVariable("PATH");
+    if (const auto known = answers.find(path); known != answers.end())
+        return known->second;
+    QString why;
+    if (Propagation().isEmpty()) {
+        why = Text("no process namespace is to be had here safely: neither / nor /proc is a mount point, so that a "
+                   "/proc of their own would show among the machine's mounts: mount proc on /proc, or / onto itself");
+    } else {
         QProcess probe;
         probe.start(QStringLiteral("unshare"), Apart(QStringLiteral("true")));
-        if (probe.waitForFinished(kPatienceMs) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
-            return QString();
-        QString refusal = QString::fromLocal8Bit(probe.readAllStandardError()).trimmed();
-        if (refusal.isEmpty())
-            refusal = probe.errorString();
-        return QStringLiteral("no process namespace is to be had here (%1): %2").arg(refusal, Remedy());
-    }();
-    return why;
+        if (!probe.waitForFinished(kPatienceMs) || probe.exitStatus() != QProcess::NormalExit
+            || probe.exitCode() != 0) {
+            QString refusal = QString::fromLocal8Bit(probe.readAllStandardError()).trimmed();
+            if (refusal.isEmpty())
+                refusal = probe.errorString();
+            why = QStringLiteral("no process namespace is to be had here (%1): %2").arg(refusal, Remedy());
+        }
+    }
+    return answers[path] = why;
 }
 
 Service::Service(QString name, const QProcessEnvironment &environment, Processes processes)

@@ -29,7 +29,9 @@ enum class Processes { Shared, Own };
 // Why services with processes of their own can have no process namespace here, in one line
 // that says what would give one; empty where they can. The kernel gives an ordinary user no
 // user namespace inside a chroot, nor where it is set to keep them from ordinary users
-// (Ubuntu's AppArmor from 24.04 on); a container may forbid namespaces even to root.
+// (Ubuntu's AppArmor from 24.04 on); a container may forbid namespaces even to root; and where
+// neither the root nor /proc is a mount point, a /proc of their own would show among the
+// machine's mounts. Asked of the unshare first on the test's PATH, once for each PATH.
 QString NoProcessesOfTheirOwn();
 
 // One process the session started, in a process group of its own so that whatever it starts in

@@ -3,16 +3,21 @@
 #include "design.h"
 #include "orca.h"
 #include "session.h"
+#include "unsharestandin.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <X11/keysym.h>
 
+#include <csignal>
 #include <optional>
+
+#include <sys/prctl.h>
 
 // A real screen reader, Orca, on the session's X server and buses, reading the program to a
 // user who only listens: what it says at start, on a key and on each Tab, word for word as its
@@ -100,18 +105,18 @@ struct Step {
 } // namespace
 
 // The user's own Orca, as the test's Orca looks for it: a process of the user named orca, which
-// runs through the whole test.
+// runs through the whole test, until the test ends it or dies.
 void tst_Orca::initTestCase()
 {
     const QString orca = userBin_.filePath(QStringLiteral("orca"));
     QVERIFY(userBin_.isValid() && QFile::copy(QStringLiteral("/bin/sleep"), orca));
-    usersOrca_.start(orca, {QStringLiteral("600")});
+    usersOrca_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    usersOrca_.start(orca, {QStringLiteral("infinity")});
     QVERIFY2(usersOrca_.waitForStarted(e2e::kStartTimeoutMs), qPrintable(usersOrca_.errorString()));
 }
 
 void tst_Orca::cleanupTestCase()
 {
-    QCOMPARE(usersOrca_.state(), QProcess::Running);
     usersOrca_.kill();
     usersOrca_.waitForFinished(e2e::kStartTimeoutMs);
 }
@@ -121,9 +126,11 @@ void tst_Orca::init()
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
 }
 
-// Orca, its speech-dispatcher and all they started have gone with the session, pass or fail.
+// Orca, its speech-dispatcher and all they started have gone with the session, pass or fail,
+// and the user's Orca runs on.
 void tst_Orca::cleanup()
 {
+    QVERIFY2(usersOrca_.state() == QProcess::Running, "the user's Orca has gone");
     const QStringList left = e2e::LeftRunning(runtimeDir_);
     QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("still running: ") + left.join(QStringLiteral(", "))));
 }
@@ -132,6 +139,16 @@ void tst_Orca::speaks()
 {
     QFETCH(std::optional<int>, busDelayMs);
     QFETCH(bool, heldUntilFocused);
+    QFETCH(std::optional<e2e::Refusal>, refusal);
+    // Where unshare is refused, Orca runs among the machine's processes, the user's Orca's too.
+    const QByteArray path = qgetenv("PATH");
+    const auto restored = qScopeGuard([&] { qputenv("PATH", path); });
+    std::optional<e2e::UnshareStandIn> unshare;
+    if (refusal) {
+        unshare.emplace(*refusal);
+        QVERIFY(!unshare->folder().isEmpty());
+        qputenv("PATH", QFile::encodeName(unshare->folder()) + ':' + path);
+    }
     e2e::Session session({.accessibilityBusDelayMs = busDelayMs});
     runtimeDir_ = session.environment().value(QStringLiteral("XDG_RUNTIME_DIR"));
     QVERIFY2(session.start(), qPrintable(session.failure()));
@@ -182,16 +199,22 @@ void tst_Orca::speaks()
     QCOMPARE(session.program().exitStatus(), QProcess::NormalExit);
     QCOMPARE(session.program().exitCode(), 0);
     QCOMPARE(Said("Alt+X", orca.next(0).speech), Said("Alt+X", {}));
+    QVERIFY2(!unshare || !unshare->calls().isEmpty(), "the stand-in for unshare was not asked");
 }
 
 void tst_Orca::speaks_data()
 {
     QTest::addColumn<std::optional<int>>("busDelayMs");
     QTest::addColumn<bool>("heldUntilFocused");
-    QTest::newRow("the launcher tells the accessibility bus at once") << std::optional<int>() << false;
-    QTest::newRow("the accessibility bus found 1 s late") << std::optional<int>(1000) << false;
-    QTest::newRow("the accessibility bus found 3 s late") << std::optional<int>(3000) << false;
-    QTest::newRow("the accessibility bus found once the window has the focus") << std::optional<int>(0) << true;
+    QTest::addColumn<std::optional<e2e::Refusal>>("refusal"); // unshare's, by a stand-in first on the PATH
+    const std::optional<e2e::Refusal> granted;
+    QTest::newRow("the launcher tells the accessibility bus at once") << std::optional<int>() << false << granted;
+    QTest::newRow("the accessibility bus found 1 s late") << std::optional<int>(1000) << false << granted;
+    QTest::newRow("the accessibility bus found 3 s late") << std::optional<int>(3000) << false << granted;
+    QTest::newRow("the accessibility bus found once the window has the focus")
+        << std::optional<int>(0) << true << granted;
+    QTest::newRow("no process namespace to be had (a container)")
+        << std::optional<int>() << false << std::optional<e2e::Refusal>(e2e::Refusal::NoNamespace);
 }
 
 QTEST_GUILESS_MAIN(tst_Orca)

@@ -2,12 +2,12 @@
 // SPDX-License-Identifier: MIT
 
 #include "session.h"
+#include "unsharestandin.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -203,48 +203,26 @@ void tst_Services::sparesOthersProcesses()
 // saying why; either way it leaves nothing behind.
 void tst_Services::withoutNamespaces_data()
 {
-    QTest::addColumn<QByteArray>("refusing"); // shell lines that refuse as the kernel does, given "$*"
-    QTest::addColumn<bool>("ordinaryUser");   // as nobody, when the test runs as root
-    QTest::addColumn<QString>("refusal");     // what the test says it was refused; empty: as this one was
-    const QByteArray refusedPropagation("case \" $* \" in *\" --propagation unchanged \"*) ;;\n"
-                                        "*) echo 'unshare: cannot change root filesystem propagation: Invalid "
-                                        "argument' >&2; exit 1 ;;\nesac");
-    const QString notPermitted = QStringLiteral("unshare: unshare failed: Operation not permitted");
-    QTest::newRow("the root no mount point (a plain chroot)") << refusedPropagation << false << QString();
+    QTest::addColumn<e2e::Refusal>("refusal");
+    QTest::addColumn<bool>("ordinaryUser"); // as nobody, when the test runs as root
+    QTest::newRow("the root no mount point (a plain chroot)") << e2e::Refusal::RootNoMountPoint << false;
     QTest::newRow("no user namespace for a user (a chroot, AppArmor, user.max_user_namespaces=0)")
-        << QByteArray("case \" $* \" in *\" --user \"*) echo '") + notPermitted.toLatin1()
-               + QByteArray("' >&2; exit 1 ;;\nesac")
-        << true << notPermitted;
-    QTest::newRow("no namespace even for root (a container)")
-        << QByteArray("echo '") + notPermitted.toLatin1() + QByteArray("' >&2; exit 1") << false << notPermitted;
+        << e2e::Refusal::NoUserNamespace << true;
+    QTest::newRow("no namespace even for root (a container)") << e2e::Refusal::NoNamespace << false;
 }
 
 void tst_Services::withoutNamespaces()
 {
-    QFETCH(QByteArray, refusing);
+    QFETCH(e2e::Refusal, refusal);
     QFETCH(bool, ordinaryUser);
-    QFETCH(QString, refusal);
-    // Where the real unshare gives no namespace either, the leaver is refused as this test is.
-    if (refusal.isEmpty())
-        refusal = e2e::NoProcessesOfTheirOwn();
     // Open to the leaver, which may run as another user, from a copy of this executable there,
     // with a copy of the keeper beside it.
-    QTemporaryDir standIn;
-    QVERIFY(standIn.isValid());
-    const QString executable = standIn.filePath(QStringLiteral("leaver"));
-    const QString keeper = standIn.filePath(QStringLiteral("keeper"));
-    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), executable));
-    QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/keeper"), keeper));
-    QFile script(standIn.filePath(QStringLiteral("unshare")));
-    QFile calls(script.fileName() + QStringLiteral(".calls"));
-    QVERIFY(script.open(QIODevice::WriteOnly) && calls.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\necho \"$*\" >>\"$0.calls\"\n" + refusing + "\nexec /usr/bin/unshare \"$@\"\n");
-    script.close();
-    constexpr auto kOpen = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-                           | QFile::ReadOther | QFile::ExeOther;
-    QVERIFY(QFile::setPermissions(standIn.path(), kOpen) && script.setPermissions(kOpen)
-            && QFile::setPermissions(executable, kOpen) && QFile::setPermissions(keeper, kOpen)
-            && calls.setPermissions(kOpen | QFile::WriteGroup | QFile::WriteOther));
+    const e2e::UnshareStandIn standIn(refusal);
+    QVERIFY(!standIn.folder().isEmpty());
+    const QString executable = standIn.copy(QCoreApplication::applicationFilePath(), QStringLiteral("leaver"));
+    const QString keeper =
+        standIn.copy(QCoreApplication::applicationDirPath() + QStringLiteral("/keeper"), QStringLiteral("keeper"));
+    QVERIFY(!executable.isEmpty() && !keeper.isEmpty());
 
     QProcess leaver;
     const auto reaped = qScopeGuard([&] {
@@ -252,7 +230,7 @@ void tst_Services::withoutNamespaces()
         leaver.waitForFinished(e2e::kPatienceMs);
     });
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PATH"), standIn.path() + u':' + environment.value(QStringLiteral("PATH")));
+    environment.insert(QStringLiteral("PATH"), standIn.folder() + u':' + environment.value(QStringLiteral("PATH")));
     leaver.setProcessEnvironment(environment);
     if (ordinaryUser && ::geteuid() == 0) {
         leaver.setChildProcessModifier([] {
@@ -270,12 +248,18 @@ void tst_Services::withoutNamespaces()
     QVERIFY(leaver.waitForFinished(e2e::kPatienceMs));
     said += leaver.readAll();
     QVERIFY2(leaver.exitStatus() == QProcess::NormalExit && leaver.exitCode() == 0, said.constData());
-    calls.close();
-    QVERIFY2(calls.open(QIODevice::ReadOnly) && !calls.readAll().isEmpty(), "the stand-in for unshare was not asked");
-    if (refusal.isEmpty())
+    const QByteArray calls = standIn.calls();
+    QVERIFY2(!calls.isEmpty(), "the stand-in for unshare was not asked");
+    // Where the root is no mount point, unshare is told to leave the mounts' propagation as it
+    // is, which the stand-in lets through: the real unshare then answers the leaver as it
+    // answered this test.
+    const QString refused = refusal == e2e::Refusal::RootNoMountPoint && calls.contains(" --propagation unchanged ")
+                                ? e2e::NoProcessesOfTheirOwn()
+                                : e2e::RefusalMessage(refusal);
+    if (refused.isEmpty())
         QVERIFY2(kept.isEmpty(), said.constData());
     else
-        QVERIFY2(kept.size() == 1 && said.contains(refusal.toLocal8Bit()), said.constData());
+        QVERIFY2(kept.size() == 1 && said.contains(refused.toLocal8Bit()), said.constData());
     const QStringList left = e2e::LeftRunning(runtimeDir);
     QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("still running: ") + left.join(QStringLiteral(", "))));
 }
