@@ -38,10 +38,11 @@ const std::pair<std::string_view, QColor> kCaptions[] = {
     {"lblBlue", QColor(0, 0, 255)},
 };
 
-// What the program tells the compositor and hears from it of scales, in its WAYLAND_DEBUG lines
-// (libwayland 1.22 names an object interface#id, before that interface@id): the outputs'
-// modes and scales, the buffer scale it sets, and the fractional scale the compositor prefers
-// for its surface (wp_fractional_scale_v1, in 120ths).
+// What the program tells the compositor and hears from it of scales and sizes, in its
+// WAYLAND_DEBUG lines (libwayland 1.22 names an object interface#id, before that interface@id):
+// the outputs' modes and scales, the buffer scale it sets, the fractional scale the compositor
+// prefers for its surface (wp_fractional_scale_v1, in 120ths), its viewport, window geometry and
+// buffers, and who draws its frame.
 QStringList ScaleLines(const QString &debug)
 {
     static const QRegularExpression line(
@@ -256,11 +257,15 @@ void tst_Scale::sharp()
             e2e::kPatienceMs));
         const QSize client = window.clientArea();
         const QSizeF onScreen = QSizeF(client) * scale;
-        qInfo("Xwayland's screen %dx%d; a Wayland window, %s's frame, client area %dx%d (%gx%g on the screen), "
-              "buffer %dx%d at scale %g",
-              xScreen.width(), xScreen.height(), window.compositorFrame ? "the compositor" : "Qt", client.width(),
-              client.height(), onScreen.width(), onScreen.height(), window.buffer.width(), window.buffer.height(),
-              window.scale());
+        if (!window.made)
+            qInfo("Xwayland's screen %dx%d; no Wayland window, %d X11 windows", xScreen.width(), xScreen.height(),
+                  int(xWindows.size()));
+        else
+            qInfo("Xwayland's screen %dx%d; a Wayland window, %s's frame, client area %dx%d (%gx%g on the screen), "
+                  "buffer %dx%d at scale %g",
+                  xScreen.width(), xScreen.height(), window.compositorFrame ? "the compositor" : "Qt", client.width(),
+                  client.height(), onScreen.width(), onScreen.height(), window.buffer.width(), window.buffer.height(),
+                  window.scale());
         QVERIFY2(xWindows.isEmpty(), qPrintable(saw()));
         QVERIFY2(window.made, qPrintable(saw()));
         // mutter offers 1.4953 for 150 %, which a fractional scale in 120ths rounds down.
@@ -271,8 +276,9 @@ void tst_Scale::sharp()
         QCOMPARE_LE(std::abs(onScreen.height() - designed.height()), 2.0);
         // Neither compositor gives a test its picture (mutter's screen cast needs PipeWire and
         // gnome-shell's screenshot is the shell's; KWin's answers only the programs it lets), and
-        // the X server's keys do not reach a Wayland window: the captions are those of the
-        // design's client area at 96 dpi, which the X11 rows check whole.
+        // the X server's keys do not reach a Wayland window to widen the captions: what holds
+        // them whole here is the design's client area in logical pixels, checked above, in
+        // which the X11 rows see every caption whole at 96 dpi.
         return;
     }
     debug = QString::fromLocal8Bit(session.program().readAllStandardError());
