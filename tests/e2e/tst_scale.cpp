@@ -118,9 +118,11 @@ WaylandWindow ReadWaylandWindow(const QString &debug)
     WaylandWindow window;
     // Objects by id as the lines make them; an id is used again once its object is gone.
     QHash<int, int> surfaceOfXdgSurface;
+    QHash<int, int> surfaceOfFractionalScale; // Qt asks for one before the surface has a role
+    QHash<int, int> surfaceOfViewport;
     QHash<int, QSize> buffers;
     QHash<int, QPoint> regions;
-    int surface = -1, xdgSurface = -1, toplevel = -1, decoration = -1, fractional = -1, viewport = -1;
+    int surface = -1, xdgSurface = -1, toplevel = -1, decoration = -1;
     QSize attached;
     for (const QRegularExpressionMatch &line : message.globalMatch(debug)) {
         const QString interface = line.captured(1);
@@ -138,19 +140,21 @@ WaylandWindow ReadWaylandWindow(const QString &debug)
             toplevel = argumentIds[0];
         } else if (name == u"get_toplevel_decoration" && argumentIds.size() == 2 && argumentIds[1] == toplevel)
             decoration = argumentIds[0];
-        else if (name == u"get_fractional_scale" && argumentIds.size() == 2 && argumentIds[1] == surface)
-            fractional = argumentIds[0];
-        else if (name == u"get_viewport" && argumentIds.size() == 2 && argumentIds[1] == surface)
-            viewport = argumentIds[0];
+        else if (name == u"get_fractional_scale" && argumentIds.size() == 2)
+            surfaceOfFractionalScale[argumentIds[0]] = argumentIds[1];
+        else if (name == u"get_viewport" && argumentIds.size() == 2)
+            surfaceOfViewport[argumentIds[0]] = argumentIds[1];
         else if (name == u"create_buffer" && values.size() >= 4)
             buffers[argumentIds.value(0)] = QSize(values[1], values[2]);
         else if (interface == u"wl_region" && name == u"add" && values.size() == 4)
             regions[id] = QPoint(values[0], values[1]);
         else if (interface == u"zxdg_toplevel_decoration_v1" && id == decoration && name == u"configure")
             window.compositorFrame = values.value(0) == 2;
-        else if (interface == u"wp_fractional_scale_v1" && id == fractional && name == u"preferred_scale")
+        else if (interface == u"wp_fractional_scale_v1" && surfaceOfFractionalScale.value(id, -1) == surface
+                 && name == u"preferred_scale")
             window.preferredScale = values.value(0) / 120.0;
-        else if (interface == u"wp_viewport" && id == viewport && name == u"set_destination")
+        else if (interface == u"wp_viewport" && surfaceOfViewport.value(id, -1) == surface
+                 && name == u"set_destination")
             window.destination = QSize(values.value(0), values.value(1));
         else if (interface == u"xdg_surface" && id == xdgSurface && name == u"set_window_geometry"
                  && values.size() == 4)
