@@ -4,6 +4,7 @@
 #include "mixer.h"
 #include "windowchecks.h"
 
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -37,14 +38,16 @@ const std::pair<std::string_view, QColor> kCaptions[] = {
     {"lblBlue", QColor(0, 0, 255)},
 };
 
-// What the program tells the compositor and hears from it of scales, in its WAYLAND_DEBUG lines
-// (libwayland 1.22 names an object interface#id, before that interface@id): the outputs'
-// modes and scales, the buffer scale it sets, and the fractional scale the compositor prefers
-// for its surface (wp_fractional_scale_v1, in 120ths).
+// What the program tells the compositor and hears from it of scales and sizes, in its
+// WAYLAND_DEBUG lines (libwayland 1.22 names an object interface#id, before that interface@id):
+// the outputs' modes and scales, the buffer scale it sets, the fractional scale the compositor
+// prefers for its surface (wp_fractional_scale_v1, in 120ths), its viewport, window geometry and
+// buffers, and who draws its frame.
 QStringList ScaleLines(const QString &debug)
 {
     static const QRegularExpression line(
-        QStringLiteral("^.*(wl_output[@#]\\d+\\.(mode|scale)|set_buffer_scale|preferred_scale|set_destination).*$"),
+        QStringLiteral("^.*(wl_output[@#]\\d+\\.(mode|scale)|set_buffer_scale|preferred_scale|set_destination|"
+                       "set_window_geometry|create_buffer|decoration_v1[@#]\\d+\\.configure).*$"),
         QRegularExpression::MultilineOption);
     QStringList lines;
     for (const QRegularExpressionMatch &match : line.globalMatch(debug))
@@ -52,21 +55,122 @@ QStringList ScaleLines(const QString &debug)
     return lines;
 }
 
-// The scale the program's surface is drawn at, by those lines: the buffer scale it sets, or
-// the fractional scale where it takes that up (with a viewport). 0 when it made no surface.
-double DrawnScale(const QStringList &lines)
-{
-    static const QRegularExpression bufferScale(QStringLiteral("set_buffer_scale\\((\\d+)\\)"));
-    static const QRegularExpression preferred(QStringLiteral("preferred_scale\\((\\d+)\\)"));
-    const bool viewport = !lines.filter(QStringLiteral("set_destination")).isEmpty();
-    double scale = 0;
-    for (const QString &line : lines) {
-        if (const QRegularExpressionMatch match = bufferScale.match(line); match.hasMatch())
-            scale = std::max(scale, match.captured(1).toDouble());
-        else if (const QRegularExpressionMatch fraction = preferred.match(line); viewport && fraction.hasMatch())
-            scale = std::max(scale, fraction.captured(1).toDouble() / 120);
+// The program's window on Wayland, by its WAYLAND_DEBUG lines: the surface it makes its
+// xdg_toplevel of, and what it tells the compositor of that surface alone (Qt's cursor and any
+// other surface aside).
+struct WaylandWindow {
+    bool made = false;            // an xdg_toplevel
+    bool compositorFrame = false; // the compositor draws the frame (xdg-decoration's server side)
+    int bufferScale = 1;
+    double preferredScale = 0; // the compositor's, once it tells one
+    QSize destination;         // the viewport's, the surface's size in logical pixels
+    QRect geometry;            // the window's in the surface, in logical pixels, Qt's frame included
+    QPoint content;            // where the region it calls opaque, the widgets', starts
+    QSize buffer;              // the last one committed, in its own pixels
+    // The scale it is drawn at: the buffer scale, or the preferred one where it takes that up
+    // with a viewport.
+    double scale() const { return destination.isEmpty() ? bufferScale : preferredScale; }
+    // The surface in logical pixels: the viewport's, or the window's with Qt's shadow, as wide
+    // on every side, around it.
+    QSize logicalSize() const
+    {
+        return destination.isEmpty() ? geometry.size() + 2 * QSize(geometry.x(), geometry.y()) : destination;
     }
-    return scale;
+    // The client area in logical pixels: the window itself in the compositor's frame, else the
+    // window less Qt's frame, whose sides and bottom (bradient's on Qt 6.4, Adwaita's on 6.8)
+    // are as wide as its left side, before the widgets.
+    QSize clientArea() const
+    {
+        if (compositorFrame)
+            return geometry.size();
+        const QPoint frame = content - geometry.topLeft();
+        return geometry.size() - QSize(2 * frame.x(), frame.y() + frame.x());
+    }
+    // Drawn at the scale, the buffer the surface's logical size times the scale it is drawn at.
+    bool drawnAt(double outputScale) const
+    {
+        const QSizeF expected = QSizeF(logicalSize()) * scale();
+        return made && !buffer.isEmpty() && scale() >= outputScale - 0.02
+               && std::abs(buffer.width() - expected.width()) <= 2
+               && std::abs(buffer.height() - expected.height()) <= 2;
+    }
+};
+
+WaylandWindow ReadWaylandWindow(const QString &debug)
+{
+    // "[time] -> interface@id.message(arguments)" for a request, without the arrow for an event.
+    static const QRegularExpression message(QStringLiteral("^.*?(\\w+)[@#](\\d+)\\.(\\w+)\\((.*)\\)\\s*$"),
+                                            QRegularExpression::MultilineOption);
+    static const QRegularExpression objectId(QStringLiteral("\\S*[@#](\\d+)"));
+    static const QRegularExpression number(QStringLiteral("-?\\d+"));
+    const auto ids = [](const QString &arguments) {
+        QList<int> found;
+        for (const QRegularExpressionMatch &match : objectId.globalMatch(arguments))
+            found << match.captured(1).toInt();
+        return found;
+    };
+    const auto numbers = [](const QString &arguments) {
+        QList<int> found;
+        for (const QRegularExpressionMatch &match : number.globalMatch(QString(arguments).remove(objectId)))
+            found << match.captured(0).toInt();
+        return found;
+    };
+    WaylandWindow window;
+    // Objects by id as the lines make them; an id is used again once its object is gone.
+    QHash<int, int> surfaceOfXdgSurface;
+    QHash<int, int> surfaceOfFractionalScale; // Qt asks for one before the surface has a role
+    QHash<int, int> surfaceOfViewport;
+    QHash<int, QSize> buffers;
+    QHash<int, QPoint> regions;
+    int surface = -1, xdgSurface = -1, toplevel = -1, decoration = -1;
+    QSize attached;
+    for (const QRegularExpressionMatch &line : message.globalMatch(debug)) {
+        const QString interface = line.captured(1);
+        const int id = line.captured(2).toInt();
+        const QString name = line.captured(3);
+        const QString arguments = line.captured(4);
+        const QList<int> argumentIds = ids(arguments);
+        const QList<int> values = numbers(arguments);
+        if (name == u"get_xdg_surface" && argumentIds.size() == 2)
+            surfaceOfXdgSurface[argumentIds[0]] = argumentIds[1];
+        else if (interface == u"xdg_surface" && name == u"get_toplevel" && !window.made && !argumentIds.isEmpty()) {
+            window.made = true;
+            xdgSurface = id;
+            surface = surfaceOfXdgSurface.value(id, -1);
+            toplevel = argumentIds[0];
+        } else if (name == u"get_toplevel_decoration" && argumentIds.size() == 2 && argumentIds[1] == toplevel)
+            decoration = argumentIds[0];
+        else if (name == u"get_fractional_scale" && argumentIds.size() == 2)
+            surfaceOfFractionalScale[argumentIds[0]] = argumentIds[1];
+        else if (name == u"get_viewport" && argumentIds.size() == 2)
+            surfaceOfViewport[argumentIds[0]] = argumentIds[1];
+        else if (name == u"create_buffer" && values.size() >= 4)
+            buffers[argumentIds.value(0)] = QSize(values[1], values[2]);
+        else if (interface == u"wl_region" && name == u"add" && values.size() == 4)
+            regions[id] = QPoint(values[0], values[1]);
+        else if (interface == u"zxdg_toplevel_decoration_v1" && id == decoration && name == u"configure")
+            window.compositorFrame = values.value(0) == 2;
+        else if (interface == u"wp_fractional_scale_v1" && surfaceOfFractionalScale.value(id, -1) == surface
+                 && name == u"preferred_scale")
+            window.preferredScale = values.value(0) / 120.0;
+        else if (interface == u"wp_viewport" && surfaceOfViewport.value(id, -1) == surface
+                 && name == u"set_destination")
+            window.destination = QSize(values.value(0), values.value(1));
+        else if (interface == u"xdg_surface" && id == xdgSurface && name == u"set_window_geometry"
+                 && values.size() == 4)
+            window.geometry = QRect(values[0], values[1], values[2], values[3]);
+        else if (interface == u"wl_surface" && id == surface) {
+            if (name == u"set_buffer_scale")
+                window.bufferScale = values.value(0, 1);
+            else if (name == u"set_opaque_region" && !argumentIds.isEmpty())
+                window.content = regions.value(argumentIds[0]);
+            else if (name == u"attach")
+                attached = buffers.value(argumentIds.value(0));
+            else if (name == u"commit" && !attached.isEmpty())
+                window.buffer = attached;
+        }
+    }
+    return window;
 }
 
 int MutterMajorVersion()
@@ -135,37 +239,60 @@ void tst_Scale::sharp()
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
     e2e::Session &session = mixer.session();
     const QSize xScreen = session.screenGeometry(session.root()).size();
-    const QList<xcb_window_t> xWindows = session.programWindows();
-
-    // The program's lines as they come; on Wayland, until its surface has the output's scale.
-    // mutter offers 1.4953 for 150 %, which a fractional scale in 120ths rounds down.
     QString debug;
-    double drawn = 0;
-    const auto readLines = [&] {
-        debug += QString::fromLocal8Bit(session.program().readAllStandardError());
-        drawn = DrawnScale(ScaleLines(debug));
-        return drawn >= scale - 0.02;
+    const auto saw = [&] {
+        return QStringLiteral("Xwayland's screen %1x%2; the program's lines:\n")
+                   .arg(xScreen.width())
+                   .arg(xScreen.height())
+               + ScaleLines(debug).join(u'\n');
     };
-    // The checks below say what came; the wait only gives it the time.
-    if (onWayland)
-        static_cast<void>(QTest::qWaitFor(readLines, e2e::kPatienceMs));
-    else
-        readLines();
-    const QString saw =
-        QStringLiteral("Xwayland's screen %1x%2; the program's lines:\n").arg(xScreen.width()).arg(xScreen.height())
-        + ScaleLines(debug).join(u'\n');
     if (onWayland) {
-        qInfo("Xwayland's screen %dx%d; a Wayland window drawn at scale %g", xScreen.width(), xScreen.height(), drawn);
-        QVERIFY2(xWindows.isEmpty(), qPrintable(saw));
-        QVERIFY2(drawn >= scale - 0.02, qPrintable(saw));
+        // Until the program shows which it chose: its Wayland window drawn at the output's
+        // scale, or an X11 window. The checks below say what came.
+        WaylandWindow window;
+        QList<xcb_window_t> xWindows;
+        static_cast<void>(QTest::qWaitFor(
+            [&] {
+                debug += QString::fromLocal8Bit(session.program().readAllStandardError());
+                window = ReadWaylandWindow(debug);
+                xWindows = session.programWindows();
+                return window.drawnAt(scale) || !xWindows.isEmpty();
+            },
+            e2e::kPatienceMs));
+        const QSize client = window.clientArea();
+        const QSizeF onScreen = QSizeF(client) * scale;
+        if (!window.made)
+            qInfo("Xwayland's screen %dx%d; no Wayland window, %d X11 windows", xScreen.width(), xScreen.height(),
+                  int(xWindows.size()));
+        else
+            qInfo("Xwayland's screen %dx%d; a Wayland window, %s's frame, client area %dx%d (%gx%g on the screen), "
+                  "buffer %dx%d at scale %g",
+                  xScreen.width(), xScreen.height(), window.compositorFrame ? "the compositor" : "Qt", client.width(),
+                  client.height(), onScreen.width(), onScreen.height(), window.buffer.width(), window.buffer.height(),
+                  window.scale());
+        QVERIFY2(xWindows.isEmpty(), qPrintable(saw()));
+        QVERIFY2(window.made, qPrintable(saw()));
+        // mutter offers 1.4953 for 150 %, which a fractional scale in 120ths rounds down.
+        QVERIFY2(window.scale() >= scale - 0.02, qPrintable(saw()));
+        QVERIFY2(window.drawnAt(scale), qPrintable(saw()));
+        const QSizeF designed = QSizeF(e2e::kClientAreaAt96Dpi.size()) * scale;
+        QCOMPARE_LE(std::abs(onScreen.width() - designed.width()), 2.0);
+        QCOMPARE_LE(std::abs(onScreen.height() - designed.height()), 2.0);
+        // Neither compositor gives a test its picture (mutter's screen cast needs PipeWire and
+        // gnome-shell's screenshot is the shell's; KWin's answers only the programs it lets), and
+        // the X server's keys do not reach a Wayland window to widen the captions: what holds
+        // them whole here is the design's client area in logical pixels, checked above, in
+        // which the X11 rows see every caption whole at 96 dpi.
         return;
     }
+    debug = QString::fromLocal8Bit(session.program().readAllStandardError());
+    const QList<xcb_window_t> xWindows = session.programWindows();
     const QSize client = session.clientArea().size();
     qInfo("Xwayland's screen %dx%d; an X11 window of %dx%d", xScreen.width(), xScreen.height(), client.width(),
           client.height());
-    QVERIFY2(xWindows.size() == 1, qPrintable(saw));
+    QVERIFY2(xWindows.size() == 1, qPrintable(saw()));
     // The screen's own pixels, or more, which the compositor scales down.
-    QVERIFY2(qint64(xScreen.width()) * xScreen.height() >= qint64(2560) * 1440, qPrintable(saw));
+    QVERIFY2(qint64(xScreen.width()) * xScreen.height() >= qint64(2560) * 1440, qPrintable(saw()));
     const QSizeF designed = QSizeF(e2e::kClientAreaAt96Dpi.size()) * dpi / 96;
     QCOMPARE_LE(std::abs(client.width() - designed.width()), 2.0);
     QCOMPARE_LE(std::abs(client.height() - designed.height()), 2.0);

@@ -249,12 +249,20 @@ bool Session::applyMutterScale()
                               QStringLiteral("--object-path"), QStringLiteral("/org/gnome/Mutter/DisplayConfig"),
                               QStringLiteral("--method")};
     const QString interface = QStringLiteral("org.gnome.Mutter.DisplayConfig.");
-    QByteArray told;
-    if (!runToEnd(QStringLiteral("gdbus"), call + QStringList{interface + QStringLiteral("GetCurrentState")}, &told))
-        return false;
     // GDBus's text of (serial, [((connector, ...), [(mode, width, height, rate, preferred scale,
-    // [supported scales], {properties})], ...)], ...): the one monitor's current mode.
-    const QString state = QString::fromUtf8(told);
+    // [supported scales], {properties})], ...)], [(x, y, scale, transform, primary, [monitors],
+    // {properties})], ...); empty on failure.
+    const auto currentState = [&] {
+        QByteArray told;
+        return runToEnd(QStringLiteral("gdbus"), call + QStringList{interface + QStringLiteral("GetCurrentState")},
+                        &told)
+                   ? QString::fromUtf8(told)
+                   : QString();
+    };
+    const QString state = currentState();
+    if (state.isEmpty())
+        return false;
+    // The one monitor's current mode.
     const QRegularExpressionMatch serial = QRegularExpression(QStringLiteral("^\\(uint32 (\\d+),")).match(state);
     const QRegularExpressionMatch connector = QRegularExpression(QStringLiteral("\\(\\('([^']+)'")).match(state);
     const QRegularExpression modes(
@@ -281,6 +289,16 @@ bool Session::applyMutterScale()
                       + QStringList{interface + QStringLiteral("ApplyMonitorsConfig"), serial.captured(1),
                                     QStringLiteral("1"), monitors, QStringLiteral("@a{sv} {}")}))
         return false;
+    // Whether mutter took it, from what it tells its display settings: the scale of its one
+    // logical monitor. Where X11 programs get the output's own pixels nothing else shows it.
+    const QString applied = currentState();
+    if (applied.isEmpty())
+        return false;
+    const QRegularExpressionMatch logical =
+        QRegularExpression(QStringLiteral("\\(-?\\d+, -?\\d+, ([\\d.]+), uint32 \\d+, (true|false), \\["))
+            .match(applied);
+    if (!logical.hasMatch() || std::abs(logical.captured(1).toDouble() - scale) > 1e-6)
+        return fail(QStringLiteral("mutter's logical monitor is not at scale %1: %2").arg(scale).arg(applied));
     // Where X11 programs get other pixels than the output's, Xwayland's screen changes size.
     if (options_.outputScale->xwayland == XwaylandScaling::OwnPixels)
         return true;
