@@ -125,8 +125,13 @@ private:
         session_.pressButton();
         const int moves = 1 + int(random_.bounded(12));
         for (int move = 0; move < moves; ++move) {
-            // Off the bar too, as a hand does.
-            at += QPoint(int(random_.bounded(81)) - 40, int(random_.bounded(11)) - 5);
+            // Off the bar too, as a hand does, but not onto Exit: while the program is far
+            // behind its input, Qt drops moves it has buffered, and a drag released on Exit
+            // has reached it as a click there.
+            const QPoint next = at + QPoint(int(random_.bounded(81)) - 40, int(random_.bounded(11)) - 5);
+            if (exit_.contains(next))
+                continue;
+            at = next;
             session_.moveMouse(at);
         }
         session_.releaseButton();
