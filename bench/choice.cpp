@@ -10,6 +10,7 @@
 //
 //   bench-choice [--calls N]
 
+#include "options.h"
 #include "platform.h"
 #include "session.h"
 
@@ -18,7 +19,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -38,12 +38,6 @@ const e2e::OutputScale kScales[] = {
     {1, e2e::XwaylandScaling::OwnPixels},
     {2, e2e::XwaylandScaling::Logical},
 };
-
-[[noreturn]] void Fail(const QString &why)
-{
-    std::fprintf(stderr, "bench-choice: %s\n", qPrintable(why));
-    std::exit(EXIT_FAILURE);
-}
 
 double Quantile(std::vector<double> values, double q)
 {
@@ -97,14 +91,7 @@ Timed TimeChoice(const Desktop &desktop, const e2e::OutputScale &scale, int call
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    int calls = 200;
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() == 3 && arguments[1] == QLatin1StringView("--calls"))
-        calls = arguments[2].toInt();
-    else if (arguments.size() != 1)
-        Fail(QStringLiteral("usage: bench-choice [--calls N]"));
-    if (calls < 1)
-        Fail(QStringLiteral("--calls takes a number of at least 1"));
+    const int calls = CountOption("--calls", 200);
 
     std::printf("%-36s %-27s %-27s\n", "platform choice per start, ms", "100 %", "200 %, X11 windows scaled up");
     std::vector<std::string> seen;

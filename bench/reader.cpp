@@ -11,6 +11,7 @@
 
 #include "inputrows.h"
 #include "mixer.h"
+#include "options.h"
 
 #include <QCoreApplication>
 #include <QDBusVariant>
@@ -20,7 +21,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -122,12 +122,6 @@ struct Times {
     QString error;
 };
 
-[[noreturn]] void Fail(const QString &why)
-{
-    std::fprintf(stderr, "bench-reader: %s\n", qPrintable(why));
-    std::exit(EXIT_FAILURE);
-}
-
 std::vector<Times> TimeCalls(e2e::Mixer &mixer, int runs)
 {
     const e2e::Accessible box = mixer.control("txtColor");
@@ -166,14 +160,7 @@ QString Cell(const Times &times)
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    int runs = 20;
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() == 3 && arguments[1] == QLatin1StringView("--runs"))
-        runs = arguments[2].toInt();
-    else if (arguments.size() != 1)
-        Fail(QStringLiteral("usage: bench-reader [--runs N]"));
-    if (runs < 1)
-        Fail(QStringLiteral("--runs takes a number of at least 1"));
+    const int runs = CountOption("--runs", 20);
 
     e2e::Mixer mixer;
     if (!mixer.open())
