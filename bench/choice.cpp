@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 
 // Times what the start-up spends choosing Qt's platform on a Wayland desktop with Xwayland: one
-// call of ChoosePlatform(XOutputSizes(), WaylandOutputModes()), as the program makes it once at
-// each start, repeated. Each desktop compositor runs headless with its output of 2560 x 1440
+// look at each side's outputs and the choice from them, as the program makes it once at each
+// start, repeated. Each desktop compositor runs headless with its output of 2560 x 1440
 // at 100 %, where X11 programs get the output's pixels, and at 200 % with X11 windows scaled
 // up (mutter's fractional scaling, KWin's "scaled by the system"), where the choice is Wayland.
 // The table prints the median and the interquartile range of the calls.
@@ -74,13 +74,13 @@ Timed TimeChoice(const Desktop &desktop, const e2e::OutputScale &scale, int call
     for (int call = 0; call < calls; ++call) {
         QElapsedTimer timer;
         timer.start();
-        chosen = ChoosePlatform(XOutputSizes(), WaylandOutputModes());
+        chosen = ChoosePlatform(SizesOf(LookAtXScreen().outputs), ModesOf(WaylandOutputs()));
         ms.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     char cell[96];
     std::snprintf(cell, sizeof cell, "%.2f [%.2f-%.2f]", Quantile(ms, 0.5), Quantile(ms, 0.25), Quantile(ms, 0.75));
-    const std::string seen = "X11 " + Sizes(XOutputSizes()) + " / Wayland " + Sizes(WaylandOutputModes()) + ": "
-                             + (chosen == Platform::X11 ? "X11" : "Wayland");
+    const std::string seen = "X11 " + Sizes(SizesOf(LookAtXScreen().outputs)) + " / Wayland "
+                             + Sizes(ModesOf(WaylandOutputs())) + ": " + (chosen == Platform::X11 ? "X11" : "Wayland");
     for (const QString &variable : environment.keys())
         qunsetenv(variable.toLocal8Bit().constData());
     return {cell, seen};

@@ -9,6 +9,9 @@
 
 using Sizes = std::vector<OutputSize>;
 Q_DECLARE_METATYPE(Sizes)
+using Outputs = std::vector<WaylandOutput>;
+Q_DECLARE_METATYPE(XScreen)
+Q_DECLARE_METATYPE(Outputs)
 Q_DECLARE_METATYPE(Platform)
 
 namespace QTest {
@@ -29,6 +32,8 @@ class tst_Platform : public QObject
 private slots:
     void choice_data();
     void choice();
+    void scaleFactors_data();
+    void scaleFactors();
 };
 
 void tst_Platform::choice_data()
@@ -77,6 +82,89 @@ void tst_Platform::choice()
     QFETCH(Sizes, waylandModes);
     QFETCH(Platform, platform);
     QCOMPARE(ChoosePlatform(xOutputs, waylandModes), platform);
+}
+
+// The scale Qt is given for each X11 screen beside a compositor, from what Xwayland's RandR and
+// the compositor's wl_outputs tell of a laptop of 2560 x 1600 and a monitor of 1920 x 1080, laid
+// out as GNOME's display settings lay them out with whole-number scaling.
+void tst_Platform::scaleFactors_data()
+{
+    QTest::addColumn<XScreen>("xScreen");
+    QTest::addColumn<Outputs>("waylandOutputs");
+    QTest::addColumn<QString>("factors");
+    const XOutput monitor{.name = "XWAYLAND0", .x = 0, .y = 0, .size = {1920, 1080}, .primary = false};
+    const XOutput laptop{.name = "XWAYLAND1", .x = 1920, .y = 0, .size = {2560, 1600}, .primary = true};
+    const WaylandOutput monitorAt1{.x = 0, .y = 0, .mode = {1920, 1080}, .scale = 1};
+    const WaylandOutput laptopAt2{.x = 1920, .y = 0, .mode = {2560, 1600}, .scale = 2};
+    QTest::newRow("the primary at 200 %, the other at 100 %")
+        << XScreen{{monitor, laptop}, 192} << Outputs{monitorAt1, laptopAt2}
+        << QStringLiteral("XWAYLAND0=1;XWAYLAND1=2");
+    // Each side tells its outputs in an order of its own; they pair up by place.
+    QTest::newRow("told in other orders") << XScreen{{laptop, monitor}, 192} << Outputs{monitorAt1, laptopAt2}
+                                          << QStringLiteral("XWAYLAND0=1;XWAYLAND1=2");
+    XOutput primaryMonitor = monitor;
+    primaryMonitor.primary = true;
+    XOutput otherLaptop = laptop;
+    otherLaptop.primary = false;
+    QTest::newRow("the primary at 100 %, the other at 200 %")
+        << XScreen{{primaryMonitor, otherLaptop}, 96} << Outputs{monitorAt1, laptopAt2}
+        << QStringLiteral("XWAYLAND0=1;XWAYLAND1=2");
+    // Without a primary output Qt takes the first the server tells as primary; Xft.dpi is that
+    // one's, here the laptop's further right.
+    QTest::newRow("no primary output, Xft.dpi the first told's")
+        << XScreen{{otherLaptop, monitor}, 192} << Outputs{monitorAt1, laptopAt2}
+        << QStringLiteral("XWAYLAND0=1;XWAYLAND1=2");
+    QTest::newRow("no primary output, Xft.dpi another's than the first told's")
+        << XScreen{{otherLaptop, monitor}, 96} << Outputs{monitorAt1, laptopAt2} << QString();
+    QTest::newRow("no Xft.dpi, the primary at 100 %")
+        << XScreen{{primaryMonitor, otherLaptop}, 0} << Outputs{monitorAt1, laptopAt2}
+        << QStringLiteral("XWAYLAND0=1;XWAYLAND1=2");
+    // The compositor lays out in logical pixels where it scales (KWin), in the same order.
+    WaylandOutput laptopLeft = laptopAt2;
+    laptopLeft.x = 0;
+    WaylandOutput monitorRight = monitorAt1;
+    monitorRight.x = 1280;
+    XOutput laptopAtLeft = laptop;
+    laptopAtLeft.x = 0;
+    XOutput monitorAtRight = monitor;
+    monitorAtRight.x = 2560;
+    QTest::newRow("places in logical pixels on the compositor's side")
+        << XScreen{{laptopAtLeft, monitorAtRight}, 192} << Outputs{laptopLeft, monitorRight}
+        << QStringLiteral("XWAYLAND1=2;XWAYLAND0=1");
+    // Xft.dpi alone, as before, where there is nothing to add or it does not speak of the
+    // primary output's whole scale.
+    WaylandOutput monitorAt2 = monitorAt1;
+    monitorAt2.scale = 2;
+    QTest::newRow("one scale for both") << XScreen{{monitor, laptop}, 192} << Outputs{monitorAt2, laptopAt2}
+                                        << QString();
+    QTest::newRow("one output") << XScreen{{laptop}, 192} << Outputs{laptopAt2} << QString();
+    QTest::newRow("larger text at 100 %")
+        << XScreen{{primaryMonitor, otherLaptop}, 120} << Outputs{monitorAt1, laptopAt2} << QString();
+    QTest::newRow("125 %, told as a whole scale of 2")
+        << XScreen{{monitor, laptop}, 120} << Outputs{monitorAt1, laptopAt2} << QString();
+    // Outputs that do not pair up: a scaled X11 output, an output more on a side, an output
+    // without a name (no RandR 1.5).
+    XOutput scaledLaptop = laptop;
+    scaledLaptop.size = {1280, 800};
+    QTest::newRow("the laptop's X11 pixels scaled")
+        << XScreen{{monitor, scaledLaptop}, 192} << Outputs{monitorAt1, laptopAt2} << QString();
+    QTest::newRow("an output more on Wayland")
+        << XScreen{{monitor, laptop}, 192} << Outputs{monitorAt1, laptopAt2, monitorAt1} << QString();
+    XOutput unnamed = laptop;
+    unnamed.name.clear();
+    QTest::newRow("an output without a name")
+        << XScreen{{monitor, unnamed}, 192} << Outputs{monitorAt1, laptopAt2} << QString();
+    WaylandOutput noScale = laptopAt2;
+    noScale.scale = 0;
+    QTest::newRow("a scale of 0") << XScreen{{monitor, laptop}, 192} << Outputs{monitorAt1, noScale} << QString();
+}
+
+void tst_Platform::scaleFactors()
+{
+    QFETCH(XScreen, xScreen);
+    QFETCH(Outputs, waylandOutputs);
+    QFETCH(QString, factors);
+    QCOMPARE(QString::fromStdString(ScreenScaleFactors(xScreen, waylandOutputs)), factors);
 }
 
 QTEST_APPLESS_MAIN(tst_Platform)

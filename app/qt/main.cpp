@@ -20,14 +20,25 @@ namespace {
 // pixels (platform.h), Wayland first where it would scale the window up. The other stays the
 // second choice, for a session that lacks it. Elsewhere, and where the user has chosen a
 // platform (QT_QPA_PLATFORM, as Qt reads it: set and not empty, as a display's name is only when
-// not empty), none: Qt's own choice.
+// not empty), none: Qt's own choice. On X11 there, Qt is also given each output's own scale
+// where they differ, unless the user has set Qt's scaling.
 const char *PlatformsInTurn()
 {
     const bool waylandSession =
         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
     if (!waylandSession || qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         return nullptr;
-    return ChoosePlatform(XOutputSizes(), WaylandOutputModes()) == Platform::X11 ? "xcb;wayland" : "wayland;xcb";
+    const XScreen xScreen = LookAtXScreen();
+    const std::vector<WaylandOutput> waylandOutputs = WaylandOutputs();
+    if (ChoosePlatform(SizesOf(xScreen.outputs), ModesOf(waylandOutputs)) == Platform::Wayland)
+        return "wayland;xcb";
+    const std::string factors = ScreenScaleFactors(xScreen, waylandOutputs);
+    const bool userScaling = qEnvironmentVariableIsSet("QT_SCREEN_SCALE_FACTORS")
+                             || qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")
+                             || qEnvironmentVariableIsSet("QT_USE_PHYSICAL_DPI");
+    if (!factors.empty() && !userScaling)
+        qputenv("QT_SCREEN_SCALE_FACTORS", factors.c_str());
+    return "xcb;wayland";
 }
 
 } // namespace

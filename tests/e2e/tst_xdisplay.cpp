@@ -102,7 +102,7 @@ void tst_XDisplay::measuresItsScreen()
     QVERIFY2(session.start(), qPrintable(session.failure()));
     qputenv("DISPLAY", (session.environment().value(QStringLiteral("DISPLAY")) + screen).toLocal8Bit());
     QList<QSize> measured;
-    for (const OutputSize &size : XOutputSizes())
+    for (const OutputSize &size : SizesOf(LookAtXScreen().outputs))
         measured << QSize(size.width, size.height);
     QCOMPARE(measured, sizes);
 }
