@@ -11,6 +11,7 @@
 #include "textbox.h"
 #include "toolkit.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -101,6 +102,9 @@ QWidget *CreateControl(const ControlDesign &design, QWidget &form)
 frmMain::frmMain(QWidget *parent)
     : QWidget(parent, FrameFlags(kMixerDesign))
 {
+    // The design's place is measured from the primary screen's top-left, where the design's
+    // platform has the origin of its screen coordinates, and its size at that screen's scale.
+    setScreen(QGuiApplication::primaryScreen());
     setObjectName(ToQString(kMixerDesign.name));
     ServeScreenReaders(*this);
     setWindowTitle(ToQString(kMixerDesign.caption));
@@ -141,8 +145,10 @@ frmMain::frmMain(QWidget *parent)
     QRect client = TwipsToPixels(kMixerDesign.twips, *this);
     client.translate(screen()->geometry().topLeft());
     setGeometry(client);
-    if (!kMixerDesign.resizable)
+    if (!kMixerDesign.resizable) {
         setFixedSize(client.size());
+        KeepDesignSize(*this);
+    }
     if (!kMixerDesign.showInTaskbar)
         KeepOutOfTaskbar(*this);
 }

@@ -13,7 +13,9 @@
 #include <QLineEdit>
 #include <QPaintDevice>
 #include <QPalette>
+#include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -98,6 +100,38 @@ private:
 
     QWidget &form_;
     bool pending_ = false;
+};
+
+// Qt keeps a window's size in the screen's own pixels when it moves onto a screen of another
+// scale, and the window manager holds it there by the fixed size's hints; asked for the
+// design's size again, Qt gives it in the new screen's pixels, hints and all.
+class SizeKeeper : public QObject
+{
+public:
+    explicit SizeKeeper(QWidget &window)
+        : QObject(&window)
+        , window_(window)
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The native window, and the screen it is on, exist from its creation.
+        QWindow *native = window_.windowHandle();
+        if (watched == &window_ && event->type() == QEvent::WinIdChange && native && native != watched_) {
+            watched_ = native;
+            connect(native, &QWindow::screenChanged, this, &SizeKeeper::resize);
+        }
+        return false;
+    }
+
+private:
+    void resize() { window_.windowHandle()->resize(window_.size()); }
+
+    QWidget &window_;
+    QWindow *watched_ = nullptr;
 };
 
 #ifdef COLOR_CONFIGURE_X11
@@ -208,6 +242,11 @@ QFont ToQFont(const FontDesign &design)
     font.setPointSizeF(design.points);
     font.setBold(design.bold);
     return font;
+}
+
+void KeepDesignSize(QWidget &window)
+{
+    new SizeKeeper(window);
 }
 
 void KeepOutOfTaskbar([[maybe_unused]] QWidget &window)

@@ -60,6 +60,10 @@ QString ToQString(std::string_view text);
 // The design's font, or a sans-serif face of near metrics where this machine lacks it.
 QFont ToQFont(const FontDesign &font);
 
+// Keeps the window at the design's size, in the pixels of whichever screen it is on: moved onto
+// a screen of another scale, it is drawn at that scale and sized as it would have opened there.
+void KeepDesignSize(QWidget &window);
+
 // Asks the window manager to leave the window off the taskbar. Qt has no such setting, so the
 // standard window state is set on the native window before it is first shown; platforms
 // without it (Wayland, offscreen) are left as they are.
