@@ -72,6 +72,9 @@ struct SessionOptions {
     // On mutter or KWin, its output at this scale; none: an output of 1280 x 1024 pixels at
     // 96 dpi, and as many inches at any other dpi, unscaled.
     std::optional<OutputScale> outputScale = std::nullopt;
+    // On mutter, these outputs, each at its own scale, in place of outputScale's one (whose
+    // scale it then ignores; its Xwayland scaling stands). None: that one.
+    QList<Monitor> monitors = {};
     // On Xvfb, a second screen of this size beside the first (DISPLAY's ":n.1"); none: one screen.
     std::optional<QSize> secondScreen = std::nullopt;
     // The program is to take Wayland of its own accord, under a desktop's compositor: then
@@ -178,9 +181,11 @@ private:
     // mutter's experimental features (then GNOME's settings are a keyfile's, not defaults), KWin's
     // for X11 programs.
     bool writeScaleSettings(QProcessEnvironment &compositorEnvironment);
-    // Gives mutter's output the scale nearest outputScale's that mutter offers, as GNOME's display
-    // settings do, and waits until Xwayland's screen has taken it.
-    bool applyMutterScale();
+    // The compositor's outputs: the session's monitors, or outputScale's one.
+    QList<Monitor> compositorMonitors() const;
+    // Gives mutter's outputs their places, the primary one, and each the scale nearest its own
+    // that mutter offers, as GNOME's display settings do, and waits until Xwayland has taken them.
+    bool applyMutterLayout();
     bool waitForWindowManager(const QString &manager);
     // The environment of a desktop's window manager or compositor.
     QProcessEnvironment desktopEnvironment() const;

@@ -5,6 +5,7 @@
 #include "windowchecks.h"
 
 #include <QHash>
+#include <QList>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -17,6 +18,8 @@
 // daemon sets it for X11 programs. Its pixels are the screen's own: an X11 window where the
 // compositor gives X11 programs the output's pixels, the design's size times the scale; a
 // Wayland window, drawn at the output's scale, where the compositor would scale an X11 window up.
+// With two or three outputs of their own scales, the X11 window opens on the primary one at its
+// scale, and moved onto another takes that one's.
 class tst_Scale : public QObject
 {
     Q_OBJECT
@@ -26,6 +29,8 @@ private slots:
 
     void sharp_data();
     void sharp();
+    void twoMonitors_data();
+    void twoMonitors();
     void userPlatform();
 };
 
@@ -301,6 +306,90 @@ void tst_Scale::sharp()
         const QString mismatch =
             e2e::CaptionMismatch(session.grab(mixer.place(label)), text, e2e::kDistinctColors.buttonText);
         QVERIFY2(mismatch.isEmpty(), qPrintable(QString::fromUtf8(label) + u' ' + mismatch));
+    }
+}
+
+void tst_Scale::twoMonitors_data()
+{
+    QTest::addColumn<QList<e2e::Monitor>>("monitors");
+    // A laptop's panel and a monitor beside it, as GNOME's display settings lay them out with
+    // whole-number scaling, X11 programs given each output's own pixels; Xft.dpi is the primary
+    // output's scale, as GNOME's settings daemon sets it.
+    const QSize laptop(2560, 1600);
+    const QSize monitor(1920, 1080);
+    const auto row = [](const char *tag, const QList<e2e::Monitor> &monitors) { QTest::newRow(tag) << monitors; };
+    row("the monitor left at 100 %, the laptop right at 100 %, primary",
+        {{monitor, {0, 0}, 1, false}, {laptop, {1920, 0}, 1, true}});
+    row("the laptop left at 100 %, primary, the monitor right at 100 %",
+        {{laptop, {0, 0}, 1, true}, {monitor, {2560, 0}, 1, false}});
+    row("the monitor left at 100 %, the laptop right at 200 %, primary",
+        {{monitor, {0, 0}, 1, false}, {laptop, {1920, 0}, 2, true}});
+    row("the laptop left at 200 %, primary, the monitor right at 100 %",
+        {{laptop, {0, 0}, 2, true}, {monitor, {2560, 0}, 1, false}});
+    row("the laptop left at 200 %, the monitor right at 100 %, primary",
+        {{laptop, {0, 0}, 2, false}, {monitor, {2560, 0}, 1, true}});
+    row("the monitor left at 100 %, primary, the laptop right at 200 %",
+        {{monitor, {0, 0}, 1, true}, {laptop, {1920, 0}, 2, false}});
+    row("the monitor left and lower at 100 %, the laptop right at 200 %, primary",
+        {{monitor, {0, 520}, 1, false}, {laptop, {1920, 0}, 2, true}});
+    row("the laptop left at 200 %, primary, the monitor right and lower at 100 %",
+        {{laptop, {0, 0}, 2, true}, {monitor, {2560, 520}, 1, false}});
+    row("the monitor above at 100 %, the laptop below at 200 %, primary",
+        {{monitor, {0, 0}, 1, false}, {laptop, {0, 1080}, 2, true}});
+    row("the laptop above at 200 %, primary, the monitor below at 100 %",
+        {{laptop, {0, 0}, 2, true}, {monitor, {0, 1600}, 1, false}});
+    row("the laptop at 200 % between two monitors at 100 %, the right one primary",
+        {{monitor, {0, 0}, 1, false}, {laptop, {1920, 0}, 2, false}, {monitor, {4480, 0}, 1, true}});
+    row("the laptop at 200 %, primary, between two monitors at 100 %",
+        {{monitor, {0, 0}, 1, false}, {laptop, {1920, 0}, 2, true}, {monitor, {4480, 0}, 1, false}});
+}
+
+void tst_Scale::twoMonitors()
+{
+    QFETCH(QList<e2e::Monitor>, monitors);
+    const e2e::Monitor &primary = *std::ranges::find_if(monitors, &e2e::Monitor::primary);
+    e2e::Mixer mixer({.server = e2e::DisplayServer::Wayland,
+                      .compositor = e2e::Compositor::Mutter,
+                      .dpi = qRound(96 * primary.scale),
+                      .colorScheme = e2e::kDistinctColors,
+                      .outputScale = e2e::OutputScale{primary.scale, e2e::XwaylandScaling::OwnPixels},
+                      .monitors = monitors});
+    QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
+    e2e::Session &session = mixer.session();
+    QCOMPARE(session.programWindows().size(), 1);
+    // The design's client area at the monitor's scale, from its top-left.
+    const auto designed = [](const e2e::Monitor &monitor, QPoint topLeft) {
+        return QRect(topLeft, e2e::kClientAreaAt96Dpi.size() * monitor.scale);
+    };
+    // Every caption whole at the monitor's scale, the window at the client area.
+    const auto captionsWhole = [&](const e2e::Monitor &monitor, const QRect &clientArea) {
+        for (const auto &[label, text] : kCaptions) {
+            const QRect place = e2e::PlaceOnScreen(e2e::DesignOf(label), clientArea, qRound(96 * monitor.scale));
+            const QString mismatch =
+                e2e::CaptionMismatch(session.settledGrab(place), text, e2e::kDistinctColors.buttonText);
+            if (!mismatch.isEmpty())
+                return QString::fromUtf8(label) + u' ' + mismatch;
+        }
+        return QString();
+    };
+    const QRect opened = designed(primary, primary.place + e2e::kClientAreaAt96Dpi.topLeft() * primary.scale);
+    QCOMPARE(session.clientArea(), opened);
+    e2e::ShowWidestCaptions(mixer);
+    QString mismatch = captionsWhole(primary, opened);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    // Onto each other monitor in turn, then back onto the primary one.
+    QList<e2e::Monitor> moves;
+    for (const e2e::Monitor &monitor : monitors) {
+        if (!monitor.primary)
+            moves << monitor;
+    }
+    moves << primary;
+    for (const e2e::Monitor &monitor : moves) {
+        const QRect moved = designed(monitor, monitor.place + QPoint(100, 100));
+        session.move(session.programWindow(), moved.topLeft());
+        QTRY_COMPARE_WITH_TIMEOUT(session.clientArea(), moved, e2e::kPatienceMs);
+        mismatch = captionsWhole(monitor, moved);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(QStringLiteral("at %1,%2: ").arg(moved.x()).arg(moved.y()) + mismatch));
     }
 }
 

@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <xcb/randr.h>
 
 namespace e2e {
 
@@ -27,7 +28,51 @@ namespace {
 // The pixels of a scaled output (SessionOptions::outputScale).
 constexpr QSize kScaledOutput(2560, 1440);
 
+// An output as Xwayland tells X11 programs of it: its RandR monitor.
+struct XMonitor {
+    QRect geometry;
+    bool primary = false;
+    friend bool operator==(const XMonitor &, const XMonitor &) = default;
+};
+
+QList<XMonitor> XMonitors(xcb_connection_t *connection, xcb_window_t root)
+{
+    const auto monitors =
+        Owned(xcb_randr_get_monitors_reply(connection, xcb_randr_get_monitors(connection, root, 1), nullptr));
+    QList<XMonitor> told;
+    if (!monitors)
+        return told;
+    for (auto each = xcb_randr_get_monitors_monitors_iterator(monitors.get()); each.rem > 0;
+         xcb_randr_monitor_info_next(&each))
+        told.append({QRect(each.data->x, each.data->y, each.data->width, each.data->height), each.data->primary != 0});
+    std::ranges::sort(told, {},
+                      [](const XMonitor &monitor) { return std::pair(monitor.geometry.x(), monitor.geometry.y()); });
+    return told;
+}
+
+QString Text(const QList<XMonitor> &monitors)
+{
+    QStringList text;
+    for (const XMonitor &monitor : monitors)
+        text << QStringLiteral("%1x%2+%3+%4%5")
+                    .arg(monitor.geometry.width())
+                    .arg(monitor.geometry.height())
+                    .arg(monitor.geometry.x())
+                    .arg(monitor.geometry.y())
+                    .arg(monitor.primary ? QStringLiteral(" primary") : QString());
+    return text.isEmpty() ? QStringLiteral("none") : text.join(QStringLiteral(", "));
+}
+
 } // namespace
+
+QList<Monitor> Session::compositorMonitors() const
+{
+    if (!options_.monitors.isEmpty())
+        return options_.monitors;
+    if (options_.outputScale)
+        return {{kScaledOutput, QPoint(0, 0), options_.outputScale->scale, true}};
+    return {{QSize(1280, 1024) * options_.dpi / 96, QPoint(0, 0), 1, true}};
+}
 
 bool Session::startWindowManager()
 {
@@ -140,20 +185,23 @@ bool Session::startDesktopCompositor()
         || !script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return fail(QStringLiteral("cannot write %1").arg(reporter));
     script.close();
-    const QSize screen = options_.outputScale ? kScaledOutput : QSize(1280, 1024) * options_.dpi / 96;
+    const QList<Monitor> monitors = compositorMonitors();
     QProcessEnvironment compositorEnvironment = desktopEnvironment();
     if (!writeScaleSettings(compositorEnvironment))
         return false;
     QString name;
     if (options_.compositor == Compositor::Mutter) {
         name = QStringLiteral("mutter");
-        launch(name, name,
-               QStringList{QStringLiteral("--wayland"), QStringLiteral("--headless"),
-                           QStringLiteral("--virtual-monitor"),
-                           QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()),
-                           QStringLiteral("--wayland-display=") + waylandDisplay_, QStringLiteral("--"), reporter},
-               compositorEnvironment);
+        QStringList arguments = {QStringLiteral("--wayland"), QStringLiteral("--headless")};
+        for (const Monitor &monitor : monitors)
+            arguments << QStringLiteral("--virtual-monitor")
+                      << QStringLiteral("%1x%2").arg(monitor.size.width()).arg(monitor.size.height());
+        arguments << QStringLiteral("--wayland-display=") + waylandDisplay_ << QStringLiteral("--") << reporter;
+        launch(name, name, arguments, compositorEnvironment);
     } else {
+        if (!options_.monitors.isEmpty())
+            return fail(QStringLiteral("the session gives KWin one output"));
+        const QSize screen = monitors.front().size;
         name = QStringLiteral("kwin_wayland");
         QString program = name;
         // Debian gives kwin_wayland a file capability, which a container may refuse to grant: a
@@ -193,7 +241,8 @@ bool Session::startDesktopCompositor()
     xAuthority_ = lines.at(1);
     if (!connectToX(xAuthority_) || !waitForWindowManager(name))
         return false;
-    return !options_.outputScale || options_.compositor != Compositor::Mutter || applyMutterScale();
+    const bool laidOut = options_.outputScale || !options_.monitors.isEmpty();
+    return !laidOut || options_.compositor != Compositor::Mutter || applyMutterLayout();
 }
 
 bool Session::writeScaleSettings(QProcessEnvironment &compositorEnvironment)
@@ -242,7 +291,7 @@ bool Session::writeScaleSettings(QProcessEnvironment &compositorEnvironment)
     return true;
 }
 
-bool Session::applyMutterScale()
+bool Session::applyMutterLayout()
 {
     const QStringList call = {QStringLiteral("call"),          QStringLiteral("--session"),
                               QStringLiteral("--dest"),        QStringLiteral("org.gnome.Mutter.DisplayConfig"),
@@ -262,52 +311,114 @@ bool Session::applyMutterScale()
     const QString state = currentState();
     if (state.isEmpty())
         return false;
-    // The one monitor's current mode.
     const QRegularExpressionMatch serial = QRegularExpression(QStringLiteral("^\\(uint32 (\\d+),")).match(state);
-    const QRegularExpressionMatch connector = QRegularExpression(QStringLiteral("\\(\\('([^']+)'")).match(state);
-    const QRegularExpression modes(
-        QStringLiteral("\\('([^']+)', \\d+, \\d+, [\\d.]+, [\\d.]+, \\[([^\\]]*)\\], \\{([^}]*)\\}\\)"));
-    QString mode;
-    QList<double> scales;
-    for (const QRegularExpressionMatch &match : modes.globalMatch(state)) {
-        if (!match.captured(3).contains(QStringLiteral("'is-current': <true>")))
+    // Each monitor's connector, and the current mode with its scales among the modes that follow
+    // it, in the order of mutter's --virtual-monitor options.
+    struct Output {
+        QString connector;
+        QString mode;
+        QSize size;
+        QList<double> scales;
+    };
+    QList<Output> outputs;
+    static const QRegularExpression part(QStringLiteral("\\(\\('([^']+)', '[^']*', '[^']*', '[^']*'\\)|\\('([^']+)', "
+                                                        "(\\d+), (\\d+), [\\d.]+, [\\d.]+, \\[([^\\]]*)\\], "
+                                                        "\\{([^}]*)\\}\\)"));
+    for (const QRegularExpressionMatch &match : part.globalMatch(state)) {
+        if (match.hasCaptured(1)) {
+            outputs.append({match.captured(1), {}, {}, {}});
             continue;
-        mode = match.captured(1);
-        for (const QString &scale : match.captured(2).split(QStringLiteral(", ")))
-            scales << scale.toDouble();
+        }
+        if (outputs.isEmpty() || !match.captured(6).contains(QStringLiteral("'is-current': <true>")))
+            continue;
+        outputs.back().mode = match.captured(2);
+        outputs.back().size = QSize(match.captured(3).toInt(), match.captured(4).toInt());
+        for (const QString &scale : match.captured(5).split(QStringLiteral(", ")))
+            outputs.back().scales << scale.toDouble();
     }
-    if (!serial.hasMatch() || !connector.hasMatch() || scales.isEmpty())
-        return fail(QStringLiteral("mutter tells no current mode: ") + state);
-    const double wanted = options_.outputScale->scale;
-    const double scale =
-        *std::ranges::min_element(scales, {}, [wanted](double offered) { return std::abs(offered - wanted); });
-    // Temporarily, as the display settings apply a scale before the user keeps it.
-    const QString monitors = QStringLiteral("[(0, 0, %1, uint32 0, true, [('%2', '%3', @a{sv} {})])]")
-                                 .arg(QString::number(scale, 'g', 17), connector.captured(1), mode);
+    const QList<Monitor> monitors = compositorMonitors();
+    const bool told = serial.hasMatch() && outputs.size() == monitors.size()
+                      && std::ranges::all_of(outputs, [](const Output &output) { return !output.scales.isEmpty(); });
+    if (!told)
+        return fail(QStringLiteral("mutter tells no current mode of each of its %1 monitors: ").arg(monitors.size())
+                    + state);
+    QStringList logical;
+    QList<double> scales;
+    for (qsizetype index = 0; index < monitors.size(); ++index) {
+        const Monitor &monitor = monitors[index];
+        const Output &output = outputs[index];
+        if (output.size != monitor.size)
+            return fail(QStringLiteral("mutter's monitor %1 is %2x%3, not %4x%5")
+                            .arg(output.connector)
+                            .arg(output.size.width())
+                            .arg(output.size.height())
+                            .arg(monitor.size.width())
+                            .arg(monitor.size.height()));
+        const double wanted = monitor.scale;
+        scales << *std::ranges::min_element(output.scales, {},
+                                            [wanted](double offered) { return std::abs(offered - wanted); });
+        // Temporarily, as the display settings apply a layout before the user keeps it.
+        logical << QStringLiteral("(%1, %2, %3, uint32 0, %4, [('%5', '%6', @a{sv} {})])")
+                       .arg(monitor.place.x())
+                       .arg(monitor.place.y())
+                       .arg(QString::number(scales.back(), 'g', 17),
+                            monitor.primary ? QStringLiteral("true") : QStringLiteral("false"), output.connector,
+                            output.mode);
+    }
     if (!runToEnd(QStringLiteral("gdbus"),
                   call
                       + QStringList{interface + QStringLiteral("ApplyMonitorsConfig"), serial.captured(1),
-                                    QStringLiteral("1"), monitors, QStringLiteral("@a{sv} {}")}))
+                                    QStringLiteral("1"), u'[' + logical.join(QStringLiteral(", ")) + u']',
+                                    QStringLiteral("@a{sv} {}")}))
         return false;
-    // Whether mutter took it, from what it tells its display settings: the scale of its one
-    // logical monitor. Where X11 programs get the output's own pixels nothing else shows it.
+    // Whether mutter took it, from what it tells its display settings: each logical monitor's
+    // place, scale and primacy. Where X11 programs get the outputs' own pixels nothing else
+    // shows the scales.
     const QString applied = currentState();
     if (applied.isEmpty())
         return false;
-    const QRegularExpressionMatch logical =
-        QRegularExpression(QStringLiteral("\\(-?\\d+, -?\\d+, ([\\d.]+), uint32 \\d+, (true|false), \\["))
-            .match(applied);
-    if (!logical.hasMatch() || std::abs(logical.captured(1).toDouble() - scale) > 1e-6)
-        return fail(QStringLiteral("mutter's logical monitor is not at scale %1: %2").arg(scale).arg(applied));
-    // Where X11 programs get other pixels than the output's, Xwayland's screen changes size.
-    if (options_.outputScale->xwayland == XwaylandScaling::OwnPixels)
-        return true;
+    static const QRegularExpression logicalMonitor(
+        QStringLiteral("\\((-?\\d+), (-?\\d+), ([\\d.]+), (?:uint32 )?\\d+, (true|false), \\[\\('([^']+)'"));
+    for (qsizetype index = 0; index < monitors.size(); ++index) {
+        const Monitor &monitor = monitors[index];
+        const auto taken = [&](const QRegularExpressionMatch &match) {
+            return match.captured(5) == outputs[index].connector && match.captured(1).toInt() == monitor.place.x()
+                   && match.captured(2).toInt() == monitor.place.y()
+                   && std::abs(match.captured(3).toDouble() - scales[index]) <= 1e-6
+                   && (match.captured(4) == QStringLiteral("true")) == monitor.primary;
+        };
+        const auto matches = logicalMonitor.globalMatch(applied);
+        if (std::ranges::none_of(matches, taken))
+            return fail(QStringLiteral("mutter did not lay out %1 at %2,%3, scale %4%5: %6")
+                            .arg(outputs[index].connector)
+                            .arg(monitor.place.x())
+                            .arg(monitor.place.y())
+                            .arg(scales[index])
+                            .arg(monitor.primary ? QStringLiteral(", primary") : QString(), applied));
+    }
     const auto screenSize = [this] {
         const auto geometry = Owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, root_), nullptr));
         return geometry ? QSize(geometry->width, geometry->height) : QSize();
     };
-    return QTest::qWaitFor([&] { return screenSize() != kScaledOutput; }, kPatienceMs)
-           || fail(QStringLiteral("Xwayland's screen stays 2560 x 1440 at mutter's scale %1").arg(scale));
+    if (options_.outputScale && options_.outputScale->xwayland != XwaylandScaling::OwnPixels) {
+        // Where X11 programs get other pixels than the outputs', Xwayland's screen changes size.
+        QRect ownPixels;
+        for (const Monitor &monitor : monitors)
+            ownPixels |= QRect(monitor.place, monitor.size);
+        return QTest::qWaitFor([&] { return screenSize() != ownPixels.size(); }, kPatienceMs)
+               || fail(QStringLiteral("Xwayland's screen stays %1x%2 at mutter's scales")
+                           .arg(ownPixels.width())
+                           .arg(ownPixels.height()));
+    }
+    // Xwayland tells X11 programs the layout as it comes, each output in its own pixels.
+    QList<XMonitor> expected;
+    for (const Monitor &monitor : monitors)
+        expected.append({QRect(monitor.place, monitor.size), monitor.primary});
+    std::ranges::sort(expected, {},
+                      [](const XMonitor &monitor) { return std::pair(monitor.geometry.x(), monitor.geometry.y()); });
+    QList<XMonitor> seen;
+    return QTest::qWaitFor([&] { return (seen = XMonitors(connection_, root_)) == expected; }, kPatienceMs)
+           || fail(QStringLiteral("Xwayland's monitors are %1, not %2").arg(Text(seen), Text(expected)));
 }
 
 } // namespace e2e

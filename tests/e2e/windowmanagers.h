@@ -3,6 +3,9 @@
 
 #pragma once
 
+#include <QPoint>
+#include <QSize>
+
 // The window managers a session starts on its X server, and the desktops' compositors that
 // start an X server of their own for X11 programs and manage its windows.
 namespace e2e {
@@ -30,6 +33,16 @@ enum class XwaylandScaling {
 struct OutputScale {
     double scale = 1;
     XwaylandScaling xwayland = XwaylandScaling::OwnPixels;
+};
+
+// One of a desktop compositor's outputs as its display settings lay them out: its size in its own
+// pixels, its place in the layout (in those pixels where X11 programs get them), its scale, and
+// whether it is the primary one.
+struct Monitor {
+    QSize size;
+    QPoint place;
+    double scale = 1;
+    bool primary = false;
 };
 
 // The window manager on X11. icewm focuses a new window, honours the Motif frame hints and adds

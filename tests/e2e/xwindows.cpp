@@ -102,6 +102,13 @@ QRect XWindows::screenGeometry(xcb_window_t window) const
     return {origin->dst_x, origin->dst_y, geometry->width, geometry->height};
 }
 
+void XWindows::move(xcb_window_t window, QPoint topLeft) const
+{
+    const quint32 place[] = {quint32(topLeft.x()), quint32(topLeft.y())};
+    xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+    xcb_flush(connection_);
+}
+
 QImage XWindows::grabScreen(const QRect &screenRect) const
 {
     return image(root_, screenRect);

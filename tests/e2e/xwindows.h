@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 
@@ -30,6 +31,9 @@ public:
     QList<quint32> property32(xcb_window_t window, const char *name) const;
     // A window's inside, in screen coordinates.
     QRect screenGeometry(xcb_window_t window) const;
+    // Asks the window manager to move the window's inside there, in screen coordinates, as the end
+    // of a drag of its title bar leaves it.
+    void move(xcb_window_t window, QPoint topLeft) const;
     // What the screen shows there as it is, under a compositing manager the manager's picture.
     QImage grabScreen(const QRect &screenRect) const;
     // Whether a compositing manager draws what the screen shows, so that the screen's pixels are
