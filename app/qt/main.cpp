@@ -10,24 +10,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <optional>
 #include <vector>
 
 namespace {
 
 // On a Wayland desktop with an X server at hand (Xwayland, which GNOME and Plasma start), the
-// platforms Qt tries, in turn: X11 first where the compositor gives X11 programs the screen's own
-// pixels (platform.h), Wayland first where it would scale the window up. The other stays the
-// second choice, for a session that lacks it. Elsewhere, and where the user has chosen a
-// platform (QT_QPA_PLATFORM, as Qt reads it: set and not empty, as a display's name is only when
-// not empty), none: Qt's own choice.
-const char *PlatformsInTurn()
+// platform Qt tries first: X11 where the compositor gives X11 programs the screen's own pixels
+// (platform.h), Wayland where it would scale the window up. The other stays the second choice,
+// for a session that lacks it. Elsewhere, and where the user has chosen a platform
+// (QT_QPA_PLATFORM, as Qt reads it: set and not empty, as a display's name is only when not
+// empty), none: Qt's own choice.
+std::optional<Platform> FirstPlatform()
 {
     const bool waylandSession =
         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
     if (!waylandSession || qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return nullptr;
-    return ChoosePlatform(XOutputSizes(), WaylandOutputModes()) == Platform::X11 ? "xcb;wayland" : "wayland;xcb";
+        return std::nullopt;
+    return ChoosePlatform(XOutputSizes(), WaylandOutputModes());
 }
 
 } // namespace
@@ -42,15 +42,15 @@ int main(int, char **)
     }
 
     // The program takes no arguments: not even Qt's own (-platform, -style, ...) reach it. It
-    // gives Qt the one it needs itself.
+    // gives Qt the one it needs itself, from arrays of its own that live as long as the
+    // application, which keeps the pointers.
     char name[] = "color-configure";
     char platformOption[] = "-platform";
+    char x11First[] = "xcb;wayland";
+    char waylandFirst[] = "wayland;xcb";
     std::vector<char *> arguments = {name};
-    std::string platforms;
-    if (const char *inTurn = PlatformsInTurn()) {
-        platforms = inTurn;
-        arguments.insert(arguments.end(), {platformOption, platforms.data()});
-    }
+    if (const std::optional<Platform> first = FirstPlatform())
+        arguments.insert(arguments.end(), {platformOption, *first == Platform::X11 ? x11First : waylandFirst});
     int count = int(arguments.size());
     arguments.push_back(nullptr);
 
