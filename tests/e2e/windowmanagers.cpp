@@ -4,6 +4,7 @@
 #include "windowmanagers.h"
 
 #include "session.h"
+#include "text.h"
 #include "xcbreply.h"
 
 #include <QDir>
