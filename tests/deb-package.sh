@@ -48,13 +48,33 @@ if ! lintian --fail-on error,warning --display-info --pedantic "$deb" >"$work/li
 fi
 
 [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb --field "$deb" Version)"
+# The package names in a relationship field, one a line: every alternative's, without its
+# version, architecture or restriction.
+names() {
+    sed -E 's/\([^)]*\)|\[[^]]*\]|<[^>]*>//g; s/[,|]/\n/g' <<<"$1" |
+        sed -E 's/[[:space:]]//g; s/:[[:alnum:]-]+$//' | grep -v '^$' || true
+}
+# A name given twice is one that two parts of the build each thought theirs to give.
+for field in Pre-Depends Depends Recommends Suggests Enhances Breaks Conflicts Replaces Provides; do
+    value=$(dpkg-deb --field "$deb" "$field")
+    twice=$(names "$value" | sort | uniq -d)
+    [ -z "$twice" ] || fail "$field names $(paste -sd ' ' <<<"$twice") more than once: $value"
+done
 depends=$(dpkg-deb --field "$deb" Depends)
-names=$(sed -E 's/ \([^)]*\)//g; s/, /\n/g' <<<"$depends")
 # Debian 13 renamed the libraries whose interface took a 64-bit time_t: libqt6core6t64.
 for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libxcb1 libxcb-randr0 libwayland-client0 \
-    fonts-liberation qt6-base-abi; do
-    grep -qxF -e "$package" -e "${package}t64" <<<"$names" || fail "Depends lacks $package: $depends"
+    fonts-liberation; do
+    names "$depends" | grep -qxF -e "$package" -e "${package}t64" || fail "Depends lacks $package: $depends"
 done
+# The swatch's text box calls Qt's private API, which holds only for the Qt it was built with:
+# the package must ask for exactly the private interface that this machine's Qt provides.
+abi=$(dpkg-query --show --showformat '${Provides}\n' 'libqt6core6*' | grep -oE 'qt6-base[a-z-]*-abi \(= [^)]*\)')
+[ -n "$abi" ] || fail "libqt6core6 provides no private interface of its version here"
+tr ',' '\n' <<<"$depends" | sed -E 's/^ +//' | grep -qxF "$abi" || fail "Depends lacks $abi: $depends"
+# Met here, where the program runs: a name that no package of this release provides would make
+# the package impossible to install.
+dpkg-checkbuilddeps -d "$depends" /dev/null >"$work/depends.log" 2>&1 ||
+    fail "Depends are not met here: $(cat "$work/depends.log")"
 
 root=$work/root
 dpkg-deb --extract "$deb" "$root"

@@ -10,35 +10,36 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
 // On a Wayland desktop with an X server at hand (Xwayland, which GNOME and Plasma start), the
-// platforms Qt tries, in turn: X11 first where the compositor gives X11 programs the screen's own
-// pixels (platform.h), Wayland first where it would scale the window up. The other stays the
-// second choice, for a session that lacks it. Elsewhere, and where the user has chosen a
-// platform (QT_QPA_PLATFORM, as Qt reads it: set and not empty, as a display's name is only when
-// not empty), none: Qt's own choice. On X11 there, Qt is also given each output's own scale
-// where they differ, unless the user has set Qt's scaling.
-const char *PlatformsInTurn()
+// platform Qt tries first: X11 where the compositor gives X11 programs the screen's own pixels
+// (platform.h), Wayland where it would scale the window up. The other stays the second choice,
+// for a session that lacks it. Elsewhere, and where the user has chosen a platform
+// (QT_QPA_PLATFORM, as Qt reads it: set and not empty, as a display's name is only when not
+// empty), none: Qt's own choice. On X11 there, Qt is also given each output's own scale where
+// they differ, unless the user has set Qt's scaling.
+std::optional<Platform> FirstPlatform()
 {
     const bool waylandSession =
         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
     if (!waylandSession || qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return nullptr;
+        return std::nullopt;
     const XScreen xScreen = LookAtXScreen();
     const std::vector<WaylandOutput> waylandOutputs = WaylandOutputs();
     if (ChoosePlatform(SizesOf(xScreen.outputs), ModesOf(waylandOutputs)) == Platform::Wayland)
-        return "wayland;xcb";
+        return Platform::Wayland;
     const std::string factors = ScreenScaleFactors(xScreen, waylandOutputs);
     const bool userScaling = qEnvironmentVariableIsSet("QT_SCREEN_SCALE_FACTORS")
                              || qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")
                              || qEnvironmentVariableIsSet("QT_USE_PHYSICAL_DPI");
     if (!factors.empty() && !userScaling)
         qputenv("QT_SCREEN_SCALE_FACTORS", factors.c_str());
-    return "xcb;wayland";
+    return Platform::X11;
 }
 
 } // namespace
@@ -53,15 +54,15 @@ int main(int, char **)
     }
 
     // The program takes no arguments: not even Qt's own (-platform, -style, ...) reach it. It
-    // gives Qt the one it needs itself.
+    // gives Qt the one it needs itself, from arrays of its own that live as long as the
+    // application, which keeps the pointers.
     char name[] = "color-configure";
     char platformOption[] = "-platform";
+    char x11First[] = "xcb;wayland";
+    char waylandFirst[] = "wayland;xcb";
     std::vector<char *> arguments = {name};
-    std::string platforms;
-    if (const char *inTurn = PlatformsInTurn()) {
-        platforms = inTurn;
-        arguments.insert(arguments.end(), {platformOption, platforms.data()});
-    }
+    if (const std::optional<Platform> first = FirstPlatform())
+        arguments.insert(arguments.end(), {platformOption, *first == Platform::X11 ? x11First : waylandFirst});
     int count = int(arguments.size());
     arguments.push_back(nullptr);
 

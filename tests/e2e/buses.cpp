@@ -4,6 +4,7 @@
 #include "buses.h"
 
 #include "session.h"
+#include "text.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>

@@ -3,8 +3,6 @@
 
 #pragma once
 
-#include <QString>
-
 // The buses of a session: a D-Bus session bus of its own, and the accessibility bus that its
 // launcher starts and tells of there (or the stand-in of lateaccessibilitybus.h tells, late).
 namespace e2e {
@@ -15,11 +13,5 @@ inline constexpr auto kAccessibilityBusService = "org.a11y.Bus";
 inline constexpr auto kAccessibilityBusPath = "/org/a11y/bus";
 inline constexpr auto kAccessibilityStatus = "org.a11y.Status";
 inline constexpr auto kProperties = "org.freedesktop.DBus.Properties";
-
-// A name above, or any other text in Latin-1, as Qt takes it.
-inline QString Text(const char *text)
-{
-    return QString::fromLatin1(text);
-}
 
 } // namespace e2e

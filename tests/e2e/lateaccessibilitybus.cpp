@@ -3,6 +3,8 @@
 
 #include "lateaccessibilitybus.h"
 
+#include "text.h"
+
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>

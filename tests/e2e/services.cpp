@@ -3,7 +3,7 @@
 
 #include "services.h"
 
-#include "buses.h"
+#include "text.h"
 
 #include <QCoreApplication>
 #include <QDir>

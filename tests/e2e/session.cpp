@@ -3,6 +3,8 @@
 
 #include "session.h"
 
+#include "text.h"
+
 #include <QDir>
 #include <QPalette>
 #include <QSaveFile>

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Color Configure developers
 // SPDX-License-Identifier: MIT
 #include "design.h"
+#include "messages.h"
 #include "orca.h"
 #include "session.h"
 #include "unsharestandin.h"
@@ -108,6 +109,7 @@ struct Step {
 // runs through the whole test, until the test ends it or dies.
 void tst_Orca::initTestCase()
 {
+    e2e::HandleMessagesInTestThread();
     const QString orca = userBin_.filePath(QStringLiteral("orca"));
     QVERIFY(userBin_.isValid() && QFile::copy(QStringLiteral("/bin/sleep"), orca));
     usersOrca_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "inputrows.h"
+#include "messages.h"
 #include "mixer.h"
 
 #include <QDBusConnectionInterface>
@@ -22,6 +23,7 @@ class tst_ScreenReader : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
 
     void controls_data();
@@ -37,6 +39,11 @@ private slots:
     void longText_data();
     void longText();
 };
+
+void tst_ScreenReader::initTestCase()
+{
+    e2e::HandleMessagesInTestThread();
+}
 
 void tst_ScreenReader::init()
 {

@@ -4,6 +4,7 @@
 #include "windowmanagers.h"
 
 #include "session.h"
+#include "text.h"
 #include "xcbreply.h"
 
 #include <QDir>
@@ -50,7 +51,7 @@ QList<XMonitor> XMonitors(xcb_connection_t *connection, xcb_window_t root)
     return told;
 }
 
-QString Text(const QList<XMonitor> &monitors)
+QString Described(const QList<XMonitor> &monitors)
 {
     QStringList text;
     for (const XMonitor &monitor : monitors)
@@ -418,7 +419,7 @@ bool Session::applyMutterLayout()
                       [](const XMonitor &monitor) { return std::pair(monitor.geometry.x(), monitor.geometry.y()); });
     QList<XMonitor> seen;
     return QTest::qWaitFor([&] { return (seen = XMonitors(connection_, root_)) == expected; }, kPatienceMs)
-           || fail(QStringLiteral("Xwayland's monitors are %1, not %2").arg(Text(seen), Text(expected)));
+           || fail(QStringLiteral("Xwayland's monitors are %1, not %2").arg(Described(seen), Described(expected)));
 }
 
 } // namespace e2e
