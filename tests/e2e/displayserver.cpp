@@ -128,6 +128,8 @@ bool Session::startX()
         return QStringList{QStringLiteral("-screen"), QString::number(number),
                            QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height())};
     };
+    if (options_.monitors)
+        return startXephyr() && connectToX({});
     QStringList screens = screen(0, QSize(1280, 1024) * options_.dpi / 96);
     if (options_.secondScreen)
         screens << screen(1, *options_.secondScreen);
@@ -140,6 +142,47 @@ bool Session::startX()
     if (FirstLine(server.process(), kPatienceMs) != QString::number(displayNumber_))
         return fail(QStringLiteral("Xvfb does not serve %1").arg(display_));
     return connectToX({});
+}
+
+QList<QRect> Session::monitorPlaces() const
+{
+    QList<QRect> places;
+    int left = 0;
+    for (const QSize &size : options_.monitors ? options_.monitors->sizes : QList<QSize>()) {
+        places.append(QRect(QPoint(left, 0), size * options_.dpi / 96));
+        left += places.last().width();
+    }
+    return places;
+}
+
+// Xvfb puts every screen of its own at the X screen's origin, one over the other; Xephyr puts
+// them side by side as monitorPlaces() has them. It draws them into an Xvfb of its own, whose
+// screen nothing reads: Xephyr keeps its screens' pixels itself.
+bool Session::startXephyr()
+{
+    hostDisplayHold_ = ReserveDisplay(hostDisplayNumber_);
+    if (hostDisplayHold_ < 0)
+        return fail(QStringLiteral("no free X display number"));
+    const QString host = QLatin1Char(':') + QString::number(hostDisplayNumber_);
+    const QStringList listening = {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                   QStringLiteral("-nolisten"),  QStringLiteral("tcp"),
+                                   QStringLiteral("-nolisten"),  QStringLiteral("local")};
+    Service &hostServer = *services_.emplace_back(Service::started(
+        QStringLiteral("Xephyr's Xvfb"), QStringLiteral("Xvfb"),
+        QStringList{host} + listening
+            + QStringList{QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24")},
+        environment()));
+    if (FirstLine(hostServer.process(), kPatienceMs) != QString::number(hostDisplayNumber_))
+        return fail(QStringLiteral("Xvfb does not serve %1").arg(host));
+    QStringList arguments = QStringList{display_} + listening + QStringList{QStringLiteral("+xinerama")};
+    for (const QRect &place : monitorPlaces())
+        arguments << QStringLiteral("-screen") << QStringLiteral("%1x%2").arg(place.width()).arg(place.height());
+    QProcessEnvironment onHost = environment();
+    onHost.insert(QStringLiteral("DISPLAY"), host);
+    Service &server = *services_.emplace_back(
+        Service::started(QStringLiteral("Xephyr"), QStringLiteral("Xephyr"), arguments, onHost));
+    return FirstLine(server.process(), kPatienceMs) == QString::number(displayNumber_)
+           || fail(QStringLiteral("Xephyr does not serve %1").arg(display_));
 }
 
 bool Session::connectToX(const QString &authorityFile)
@@ -184,7 +227,8 @@ bool Session::stopDisplayServer()
         xcb_disconnect(connection_);
     connection_ = nullptr;
     const auto server = std::find_if(services_.begin(), services_.end(), [](const auto &service) {
-        return service->name() == QLatin1StringView("Xvfb") || service->name() == QLatin1StringView("weston");
+        return service->name() == QLatin1StringView("Xvfb") || service->name() == QLatin1StringView("Xephyr")
+               || service->name() == QLatin1StringView("weston");
     });
     if (server == services_.end())
         return fail(QStringLiteral("no display server runs"));

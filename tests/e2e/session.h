@@ -49,6 +49,12 @@ struct ColorScheme {
     QColor buttonText;
 };
 
+// Monitors side by side from the left, their tops in line.
+struct Monitors {
+    QList<QSize> sizes; // from the left, at 96 dpi; as many inches at any other
+    int primary = 0;    // the one that Wine takes for its primary monitor
+};
+
 struct SessionOptions {
     DisplayServer server = DisplayServer::X11;
     Compositor compositor = Compositor::Weston; // on Wayland
@@ -74,6 +80,9 @@ struct SessionOptions {
     std::optional<OutputScale> outputScale = std::nullopt;
     // On Xvfb, a second screen of this size beside the first (DISPLAY's ":n.1"); none: one screen.
     std::optional<QSize> secondScreen = std::nullopt;
+    // On X11, these monitors in place of Xvfb's one screen: the screens of Xephyr (which draws
+    // into an Xvfb of its own) joined into one by Xinerama, which Wine makes its monitors of.
+    std::optional<Monitors> monitors = std::nullopt;
     // The program is to take Wayland of its own accord, under a desktop's compositor: then
     // startProgram() waits for no X11 window.
     bool programOnWayland = false;
@@ -92,7 +101,7 @@ public:
     // Starts the display server, the window manager, the session bus and the accessibility bus,
     // and turns the accessibility interface on as a screen reader does.
     [[nodiscard]] bool start();
-    // Ends the display server (Xvfb or weston, not a desktop's compositor) and waits until its
+    // Ends the display server (Xvfb, Xephyr or weston, not a desktop's compositor) and waits until its
     // process has ended and its socket refuses a client, leaving its display name in the
     // environment: a display that no server serves any more, and that no other server takes
     // while the session lasts. The rest of the session stays.
@@ -124,6 +133,8 @@ public:
     // Every viewable window of the program's process, found anew; none once it has ended.
     QList<xcb_window_t> programWindows() const;
     QRect clientArea() const { return screenGeometry(window_); }
+    // Where the options' monitors are on the X screen, from the left; empty without them.
+    QList<QRect> monitorPlaces() const;
     // What the screen shows in the rectangle, pixel for pixel; null where it leaves the screen.
     // Under a compositing manager, a rectangle inside the program's window is read from the
     // window's own contents.
@@ -166,6 +177,7 @@ private:
 
     // The display server (displayserver.cpp).
     bool startX();
+    bool startXephyr();
     bool connectToX(const QString &authorityFile);
     bool startWayland();
 
@@ -210,6 +222,8 @@ private:
     QString accessibilityBusName_;
     int displayHold_ = -1; // keeps the X display's number from other servers, with its lock file
     int displayNumber_ = -1;
+    int hostDisplayHold_ = -1; // the same for the Xvfb that Xephyr draws into
+    int hostDisplayNumber_ = -1;
     int compositorHold_ = -1; // the write end of the pipe that keeps the compositor's child
     xcb_window_t window_ = XCB_NONE;
     std::vector<std::unique_ptr<Service>> services_; // in start order, stopped in reverse
