@@ -101,9 +101,9 @@ public:
     // Starts the display server, the window manager, the session bus and the accessibility bus,
     // and turns the accessibility interface on as a screen reader does.
     [[nodiscard]] bool start();
-    // Ends the display server (Xvfb, Xephyr or weston, not a desktop's compositor) and waits until its
-    // process has ended and its socket refuses a client, leaving its display name in the
-    // environment: a display that no server serves any more, and that no other server takes
+    // Ends the display server (Xvfb, Xephyr or weston, not a desktop's compositor) and waits
+    // until its process has ended and its socket refuses a client, leaving its display name in
+    // the environment: a display that no server serves any more, and that no other server takes
     // while the session lasts. The rest of the session stays.
     [[nodiscard]] bool stopDisplayServer();
     // Starts the program and, on X11 while the server runs, waits until its window is mapped,
