@@ -128,6 +128,8 @@ bool Session::startX()
         return QStringList{QStringLiteral("-screen"), QString::number(number),
                            QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height())};
     };
+    if (!options_.monitors.isEmpty())
+        return startXephyr() && connectToX({});
     QStringList screens = screen(0, QSize(1280, 1024) * options_.dpi / 96);
     if (options_.secondScreen)
         screens << screen(1, *options_.secondScreen);
@@ -140,6 +142,45 @@ bool Session::startX()
     if (FirstLine(server.process(), kPatienceMs) != QString::number(displayNumber_))
         return fail(QStringLiteral("Xvfb does not serve %1").arg(display_));
     return connectToX({});
+}
+
+// Xvfb puts every screen of its own at the X screen's origin, one over the other; Xephyr puts
+// them side by side from the left, tops in line. It draws them into an Xvfb of its own, whose
+// screen nothing reads: Xephyr keeps its screens' pixels itself.
+bool Session::startXephyr()
+{
+    int left = 0;
+    for (const Monitor &monitor : options_.monitors) {
+        if (monitor.place != QPoint(left, 0))
+            return fail(QStringLiteral("Xephyr lays its screens side by side from the left, not one at %1,%2")
+                            .arg(monitor.place.x())
+                            .arg(monitor.place.y()));
+        left += monitor.size.width();
+    }
+    hostDisplayHold_ = ReserveDisplay(hostDisplayNumber_);
+    if (hostDisplayHold_ < 0)
+        return fail(QStringLiteral("no free X display number"));
+    const QString host = QLatin1Char(':') + QString::number(hostDisplayNumber_);
+    const QStringList listening = {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                   QStringLiteral("-nolisten"),  QStringLiteral("tcp"),
+                                   QStringLiteral("-nolisten"),  QStringLiteral("local")};
+    Service &hostServer = *services_.emplace_back(Service::started(
+        QStringLiteral("Xephyr's Xvfb"), QStringLiteral("Xvfb"),
+        QStringList{host} + listening
+            + QStringList{QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24")},
+        environment()));
+    if (FirstLine(hostServer.process(), kPatienceMs) != QString::number(hostDisplayNumber_))
+        return fail(QStringLiteral("Xvfb does not serve %1").arg(host));
+    QStringList arguments = QStringList{display_} + listening + QStringList{QStringLiteral("+xinerama")};
+    for (const Monitor &monitor : options_.monitors)
+        arguments << QStringLiteral("-screen")
+                  << QStringLiteral("%1x%2").arg(monitor.size.width()).arg(monitor.size.height());
+    QProcessEnvironment onHost = environment();
+    onHost.insert(QStringLiteral("DISPLAY"), host);
+    Service &server = *services_.emplace_back(
+        Service::started(QStringLiteral("Xephyr"), QStringLiteral("Xephyr"), arguments, onHost));
+    return FirstLine(server.process(), kPatienceMs) == QString::number(displayNumber_)
+           || fail(QStringLiteral("Xephyr does not serve %1").arg(display_));
 }
 
 bool Session::connectToX(const QString &authorityFile)
@@ -184,7 +225,8 @@ bool Session::stopDisplayServer()
         xcb_disconnect(connection_);
     connection_ = nullptr;
     const auto server = std::find_if(services_.begin(), services_.end(), [](const auto &service) {
-        return service->name() == QLatin1StringView("Xvfb") || service->name() == QLatin1StringView("weston");
+        return service->name() == QLatin1StringView("Xvfb") || service->name() == QLatin1StringView("Xephyr")
+               || service->name() == QLatin1StringView("weston");
     });
     if (server == services_.end())
         return fail(QStringLiteral("no display server runs"));

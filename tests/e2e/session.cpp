@@ -9,6 +9,8 @@
 #include <QPalette>
 #include <QSaveFile>
 
+#include <utility>
+
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -46,9 +48,12 @@ Session::~Session()
     if (compositorHold_ >= 0)
         ::close(compositorHold_);
     EndLeftBehind(runtimeDir_.path());
-    if (displayHold_ >= 0) {
-        ::unlink(LockFile(displayNumber_).constData());
-        ::close(displayHold_);
+    for (const auto &[hold, number] :
+         {std::pair(displayHold_, displayNumber_), std::pair(hostDisplayHold_, hostDisplayNumber_)}) {
+        if (hold >= 0) {
+            ::unlink(LockFile(number).constData());
+            ::close(hold);
+        }
     }
 }
 
@@ -201,14 +206,26 @@ bool Session::prepareWine()
     if (!runToEnd(QStringLiteral("cp"), {QStringLiteral("-a"), options_.wine->prefix, prefix}))
         return false;
     winePrefix_ = prefix;
-    if (options_.dpi == 96)
-        return true;
+    const auto set = [this](const QString &key, const QString &name, const QString &type, const QString &value) {
+        return runToEnd(QStringLiteral("wine"),
+                        {QStringLiteral("reg"), QStringLiteral("add"), key, QStringLiteral("/v"), name,
+                         QStringLiteral("/t"), type, QStringLiteral("/d"), value, QStringLiteral("/f")});
+    };
     // What the display settings of Windows write; Wine reads it when its desktop starts.
-    return runToEnd(QStringLiteral("wine"),
-                    {QStringLiteral("reg"), QStringLiteral("add"), QStringLiteral("HKCU\\Control Panel\\Desktop"),
-                     QStringLiteral("/v"), QStringLiteral("LogPixels"), QStringLiteral("/t"),
-                     QStringLiteral("REG_DWORD"), QStringLiteral("/d"), QString::number(options_.dpi),
-                     QStringLiteral("/f")});
+    if (options_.dpi != 96
+        && !set(QStringLiteral("HKCU\\Control Panel\\Desktop"), QStringLiteral("LogPixels"),
+                QStringLiteral("REG_DWORD"), QString::number(options_.dpi)))
+        return false;
+    if (options_.monitors.isEmpty())
+        return true;
+    // Wine's X11 driver takes its monitors from Xinerama, where RandR, which it would rather go by,
+    // tells of Xephyr's first screen alone; its primary monitor is the screen it is told, by its
+    // number, and the first where it is told none.
+    const QString driver = QStringLiteral("HKCU\\Software\\Wine\\X11 Driver");
+    return set(driver, QStringLiteral("UseXRandR"), QStringLiteral("REG_SZ"), QStringLiteral("N"))
+           && set(
+               driver, QStringLiteral("PrimaryMonitor"), QStringLiteral("REG_SZ"),
+               QString::number(std::ranges::find_if(options_.monitors, &Monitor::primary) - options_.monitors.begin()));
 }
 
 std::unique_ptr<Service> Session::startBeside(const QString &name, const QString &program, const QStringList &arguments)

@@ -72,11 +72,14 @@ struct SessionOptions {
     // On mutter or KWin, its output at this scale; none: an output of 1280 x 1024 pixels at
     // 96 dpi, and as many inches at any other dpi, unscaled.
     std::optional<OutputScale> outputScale = std::nullopt;
-    // On mutter, these outputs, each at its own scale, in place of outputScale's one (whose
-    // scale it then ignores; its Xwayland scaling stands). None: that one.
-    QList<Monitor> monitors = {};
     // On Xvfb, a second screen of this size beside the first (DISPLAY's ":n.1"); none: one screen.
     std::optional<QSize> secondScreen = std::nullopt;
+    // Several monitors. On mutter, its outputs, each at its own scale, in place of outputScale's
+    // one (whose scale it then ignores; its Xwayland scaling stands). On X11, in place of Xvfb's
+    // one screen, the screens of Xephyr (which draws into an Xvfb of its own) joined into one by
+    // Xinerama, which Wine makes its monitors of; Xephyr lays them side by side from the left,
+    // tops in line, and X11 has one scale for all, the session's dpi. None: the one output.
+    QList<Monitor> monitors = {};
     // The program is to take Wayland of its own accord, under a desktop's compositor: then
     // startProgram() waits for no X11 window.
     bool programOnWayland = false;
@@ -95,9 +98,9 @@ public:
     // Starts the display server, the window manager, the session bus and the accessibility bus,
     // and turns the accessibility interface on as a screen reader does.
     [[nodiscard]] bool start();
-    // Ends the display server (Xvfb or weston, not a desktop's compositor) and waits until its
-    // process has ended and its socket refuses a client, leaving its display name in the
-    // environment: a display that no server serves any more, and that no other server takes
+    // Ends the display server (Xvfb, Xephyr or weston, not a desktop's compositor) and waits
+    // until its process has ended and its socket refuses a client, leaving its display name in
+    // the environment: a display that no server serves any more, and that no other server takes
     // while the session lasts. The rest of the session stays.
     [[nodiscard]] bool stopDisplayServer();
     // Starts the program and, on X11 while the server runs, waits until its window is mapped,
@@ -169,6 +172,7 @@ private:
 
     // The display server (displayserver.cpp).
     bool startX();
+    bool startXephyr();
     bool connectToX(const QString &authorityFile);
     bool startWayland();
 
@@ -215,6 +219,8 @@ private:
     QString accessibilityBusName_;
     int displayHold_ = -1; // keeps the X display's number from other servers, with its lock file
     int displayNumber_ = -1;
+    int hostDisplayHold_ = -1; // the same for the Xvfb that Xephyr draws into
+    int hostDisplayNumber_ = -1;
     int compositorHold_ = -1; // the write end of the pipe that keeps the compositor's child
     xcb_window_t window_ = XCB_NONE;
     std::vector<std::unique_ptr<Service>> services_; // in start order, stopped in reverse

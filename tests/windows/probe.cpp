@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: MIT
 
 // Reads the "Color Configure" window from another process, as an accessibility tool does on
-// Windows: for each line on standard input it prints the window, each of its controls, the
-// keyboard focus and the events a screen reader has heard from the controls, then "end"; for
-// a line "accessible" also what Active Accessibility tells of each control, which takes a few
+// Windows: for each line on standard input it prints the monitors, the window, each of its
+// controls, the keyboard focus and the events a screen reader has heard from the controls,
+// then "end"; for a line "accessible" also what Active Accessibility tells of each control, which takes a few
 // calls to the program per control; for a line "dpi <dots per inch>" it first tells the window,
 // as Windows does, that it has been moved onto a monitor of that scale (movetodpi.cpp), and
 // prints "moved <1, or 0 when it could not>" before the rest. It runs under Wine beside the
@@ -14,7 +14,10 @@
 //       once the window has been told of the move: the frame's size that was suggested with it,
 //       and the size that the platform gives a frame around the client area at that scale
 //
+//   monitor <left> <top> <width> <height> <1 for the primary monitor> <dpi>
+//       for each monitor, in the order the platform enumerates them, the first numbered 0
 //   window <client left> <top> <width> <height> <style> <extended style> <owner visible> <icons> <class>
+//   on-monitor <number of the monitor the window is on, -1 for none> <the window's dpi>
 //   control <id> <class> <left> <top> <width> <height> <text length> <text, at most 200 chars>
 //   scroll <id> <position> <min> <max> <page> <arrow width> <thumb left> <thumb right>
 //   button <id> <1 when it is drawn as the default push button>
@@ -27,9 +30,10 @@
 //       for a focus event; empty for the others>
 //   syscolor <index> <RRGGBB as the user set it> <RRGGBB as the platform gives it to programs>
 //
-// The window's client area is in screen coordinates, a control's place in the client area's,
-// and a thumb's ends in the bar's. <icons> counts the icons the window has, big and small, of
-// its own and of its class. A line "none" stands for the window when there is none.
+// A monitor's rectangle and the window's client area are in screen coordinates, a control's
+// place in the client area's, and a thumb's ends in the bar's. <icons> counts the icons the
+// window has, big and small, of its own and of its class. A line "none" stands for the window
+// when there is none.
 //
 // A control's client object is read twice: as a screen reader gets it from the program
 // (AccessibleObjectFromWindow, "program") and as the platform's standard object for the same
@@ -43,6 +47,7 @@
 #include <windows.h>
 
 #include <oleacc.h>
+#include <shellscalingapi.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -270,8 +275,36 @@ void CALLBACK Hear(HWINEVENTHOOK, DWORD event, HWND control, LONG object, LONG c
     heard.emplace_back(line + name + '\n');
 }
 
+BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, RECT *, LPARAM lParam)
+{
+    reinterpret_cast<std::vector<HMONITOR> *>(lParam)->push_back(monitor);
+    return TRUE;
+}
+
+// Prints every monitor as the platform tells programs of it, with its dots per inch, and returns
+// them in the order printed.
+std::vector<HMONITOR> PrintMonitors()
+{
+    std::vector<HMONITOR> monitors;
+    EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors));
+    for (const HMONITOR monitor : monitors) {
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        GetMonitorInfoW(monitor, &info);
+        UINT dpi = 0;
+        UINT dpiY = 0;
+        if (FAILED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi, &dpiY)))
+            dpi = 0;
+        const RECT &place = info.rcMonitor;
+        std::printf("monitor %ld %ld %ld %ld %d %u\n", place.left, place.top, place.right - place.left,
+                    place.bottom - place.top, int((info.dwFlags & MONITORINFOF_PRIMARY) != 0), dpi);
+    }
+    return monitors;
+}
+
 void PrintMixer(bool accessibility)
 {
+    const std::vector<HMONITOR> monitors = PrintMonitors();
     const HWND window = FindMixerWindow();
     if (!window) {
         std::printf("none\n");
@@ -294,6 +327,9 @@ void PrintMixer(bool accessibility)
     std::printf("window %ld %ld %ld %ld %08lx %08lx %d %d %s\n", client.left, client.top, client.right - client.left,
                 client.bottom - client.top, GetWindowLongW(window, GWL_STYLE), GetWindowLongW(window, GWL_EXSTYLE),
                 owner ? int(IsWindowVisible(owner)) : -1, icons, name);
+    const auto on = std::find(monitors.cbegin(), monitors.cend(), MonitorFromWindow(window, MONITOR_DEFAULTTONULL));
+    std::printf("on-monitor %d %u\n", on == monitors.cend() ? -1 : int(on - monitors.cbegin()),
+                GetDpiForWindow(window));
     if (const auto dpi = UINT(reinterpret_cast<INT_PTR>(GetPropW(window, kMovedToDpiProperty)))) {
         const auto property = [window](const wchar_t *name) {
             return long(reinterpret_cast<INT_PTR>(GetPropW(window, name)));
@@ -394,8 +430,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the hook could not be installed: error %lu\n", GetLastError());
         return 1;
     }
-    // Coordinates in the screen's own pixels at any dpi, as the program, which is dpi-aware, has them.
-    SetProcessDPIAware();
+    // Coordinates in the screen's own pixels at any dpi, as the program, which is dpi-aware, has
+    // them, and each monitor's own dots per inch, which the platform tells a process aware of
+    // each monitor's alone.
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     // Lines end in a bare newline, as the reader on the other side expects.
     _setmode(_fileno(stdout), _O_BINARY);
     // The program's objects answer through COM; the events come as messages to this thread,

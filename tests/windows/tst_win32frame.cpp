@@ -12,9 +12,9 @@
 using namespace e2e::win32;
 
 // The Windows program's window under Wine as the X server, the window manager, the platform
-// and the screen show it: place, size and frame at each scale from 96 to 240 dpi, also after a
-// move onto a monitor of another scale, its controls, and their colours before and after the
-// first change.
+// and the screen show it: place, size and frame at each scale from 96 to 240 dpi, on the
+// primary of two monitors, also after a move onto a monitor of another scale, its controls, and
+// their colours before and after the first change.
 class tst_Win32Frame : public QObject
 {
     Q_OBJECT
@@ -24,6 +24,8 @@ private slots:
 
     void placement_data();
     void placement();
+    void primaryMonitor_data();
+    void primaryMonitor();
     void frame();
     void opening();
     void screen_data();
@@ -167,6 +169,72 @@ void tst_Win32Frame::placement()
     }
 
     e2e::VerifyFixedSize(session, clientArea);
+}
+
+void tst_Win32Frame::primaryMonitor_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<QList<e2e::Monitor>>("monitors"); // side by side from the left
+    QTest::addColumn<QRect>("clientArea");             // from the primary monitor's top-left
+    const QSize large(1280, 1024);
+    const QSize small(800, 600);
+    QTest::newRow("primary at left, 96 dpi")
+        << 96 << QList<e2e::Monitor>{{large, {0, 0}, 1, true}, {small, {1280, 0}, 1, false}} << e2e::kClientAreaAt96Dpi;
+    // The origin of the platform's screen coordinates is the primary's top-left, which is not the
+    // X screen's: the left monitor is at -1280, 0.
+    QTest::newRow("primary at right, 96 dpi")
+        << 96 << QList<e2e::Monitor>{{large, {0, 0}, 1, false}, {small, {1280, 0}, 1, true}} << e2e::kClientAreaAt96Dpi;
+    QTest::newRow("primary at left, the smaller, 192 dpi")
+        << 192 << QList<e2e::Monitor>{{small * 2, {0, 0}, 2, true}, {large * 2, {1600, 0}, 2, false}}
+        << QRect(326, 420, 1028, 242);
+    QTest::newRow("primary at right, the larger, 192 dpi")
+        << 192 << QList<e2e::Monitor>{{small * 2, {0, 0}, 2, false}, {large * 2, {1600, 0}, 2, true}}
+        << QRect(326, 420, 1028, 242);
+}
+
+// With two monitors side by side the window opens where the design puts it on the primary one,
+// at the monitor's dots per inch, which Wine gives every monitor alike: the session's.
+void tst_Win32Frame::primaryMonitor()
+{
+    QFETCH(int, dpi);
+    QFETCH(QList<e2e::Monitor>, monitors);
+    QFETCH(QRect, clientArea);
+    e2e::Win32Mixer mixer(dpi, monitors);
+    QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
+    const std::optional<e2e::Win32Window> window = mixer.window();
+    QVERIFY(window);
+
+    // The monitors as the platform tells them: where the X server has them, from the primary's
+    // top-left, which the platform puts at 0, 0.
+    QList<QRect> onX;
+    for (const e2e::Monitor &monitor : monitors)
+        onX << QRect(monitor.place, monitor.size);
+    const qsizetype primary = std::ranges::find_if(monitors, &e2e::Monitor::primary) - monitors.begin();
+    QStringList told;
+    for (const e2e::Win32Monitor &monitor : window->monitors)
+        told << QStringLiteral("%1,%2 %3x%4%5 at %6 dpi")
+                    .arg(monitor.place.x())
+                    .arg(monitor.place.y())
+                    .arg(monitor.place.width())
+                    .arg(monitor.place.height())
+                    .arg(monitor.primary ? QStringLiteral(" (primary)") : QString())
+                    .arg(monitor.dpi);
+    QCOMPARE(window->monitors.size(), onX.size());
+    for (qsizetype index = 0; index < onX.size(); ++index) {
+        const QRect expected = onX[index].translated(-onX[primary].topLeft());
+        const auto monitor =
+            std::find_if(window->monitors.cbegin(), window->monitors.cend(),
+                         [&](const e2e::Win32Monitor &candidate) { return candidate.place == expected; });
+        QVERIFY2(monitor != window->monitors.cend() && monitor->primary == (index == primary) && monitor->dpi == dpi,
+                 qPrintable(told.join(QStringLiteral(", "))));
+    }
+
+    QCOMPARE(window->clientArea, clientArea);
+    QCOMPARE(mixer.session().clientArea(), clientArea.translated(onX[primary].topLeft()));
+    QVERIFY2(
+        window->monitor >= 0 && window->monitors[window->monitor].primary,
+        qPrintable(QStringLiteral("on monitor %1 of %2").arg(window->monitor).arg(told.join(QStringLiteral(", ")))));
+    QCOMPARE(window->windowDpi, dpi);
 }
 
 void tst_Win32Frame::frame()

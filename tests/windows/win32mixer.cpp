@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 namespace e2e {
 
@@ -49,12 +50,13 @@ void ReadAccessible(const QByteArray &line, QList<Win32Control> &controls)
 
 } // namespace
 
-Win32Mixer::Win32Mixer(int dpi)
+Win32Mixer::Win32Mixer(int dpi, QList<Monitor> monitors)
     // Under icewm Wine takes its managed window to be a caption's height lower than the X server
     // has it, and puts every click that far off; under openbox the two agree.
     : session_({.dpi = dpi,
                 .windowManager = WindowManager::Openbox,
-                .wine = WineOptions{QStringLiteral(WINE_PREFIX), QStringLiteral(WINDOWS_PROGRAM)}})
+                .wine = WineOptions{QStringLiteral(WINE_PREFIX), QStringLiteral(WINDOWS_PROGRAM)},
+                .monitors = std::move(monitors)})
     , dpi_(dpi)
 {
 }
@@ -153,7 +155,12 @@ std::optional<Win32Window> Win32Mixer::window(Read reading)
     for (const QByteArray &line : std::as_const(lines)) {
         const QList<QByteArray> fields = line.split(' ');
         const auto number = [&](qsizetype i) { return fields.value(i).toInt(); };
-        if (fields[0] == "window" && fields.size() == 10) {
+        if (fields[0] == "monitor" && fields.size() == 7) {
+            window.monitors.append({QRect(number(1), number(2), number(3), number(4)), number(5) == 1, number(6)});
+        } else if (fields[0] == "on-monitor" && fields.size() == 3) {
+            window.monitor = number(1);
+            window.windowDpi = number(2);
+        } else if (fields[0] == "window" && fields.size() == 10) {
             found = true;
             window.className = QString::fromLatin1(fields[9]);
             window.clientArea = QRect(number(1), number(2), number(3), number(4));

@@ -81,6 +81,13 @@ struct Win32Control {
     bool isDefault = false;
 };
 
+// A monitor as the platform tells it to programs.
+struct Win32Monitor {
+    QRect place; // in Wine's screen coordinates
+    bool primary = false;
+    int dpi = 0;
+};
+
 // The probe tells places in the window; the tests add them to where the X server has it.
 struct Win32Window {
     QString className; // the mixer's own, or "#32770" for a message box of the same caption
@@ -90,6 +97,11 @@ struct Win32Window {
     int ownerVisible = -1; // -1: the window has no owner
     int icons = 0;         // big and small, of the window and of its class
     QList<Win32Control> controls;
+    // The monitors in the order the platform enumerates them, the one the window is on by its
+    // index there (-1 for none), and the window's dots per inch, as the platform tells them.
+    QList<Win32Monitor> monitors;
+    int monitor = -1;
+    int windowDpi = 0;
     int focus = 0; // the control ID of the control with the keyboard focus, 0 for none
     bool foreground = false;
     // The control ID of the control that holds the mouse, from a press on it to the release
@@ -112,7 +124,8 @@ struct Win32Window {
 class Win32Mixer
 {
 public:
-    explicit Win32Mixer(int dpi = 96);
+    // With monitors, the session's X server has them (SessionOptions::monitors).
+    explicit Win32Mixer(int dpi = 96, QList<Monitor> monitors = {});
 
     // When the probe starts: after the program, as a screen reader started once the window is
     // up, or before it, as one that hears it open.
