@@ -6,6 +6,7 @@
 #include "services.h"
 #include "session.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -128,8 +130,10 @@ bool Session::startX()
         return QStringList{QStringLiteral("-screen"), QString::number(number),
                            QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height())};
     };
+    // Wine's X11 driver takes its monitors from Xinerama where RandR has no providers, as the
+    // dummy driver's has none.
     if (!options_.monitors.isEmpty())
-        return startXephyr() && connectToX({});
+        return options_.wine ? startXephyr() && connectToX({}) : startXorg();
     QStringList screens = screen(0, QSize(1280, 1024) * options_.dpi / 96);
     if (options_.secondScreen)
         screens << screen(1, *options_.secondScreen);
@@ -181,6 +185,84 @@ bool Session::startXephyr()
         Service::started(QStringLiteral("Xephyr"), QStringLiteral("Xephyr"), arguments, onHost));
     return FirstLine(server.process(), kPatienceMs) == QString::number(displayNumber_)
            || fail(QStringLiteral("Xephyr does not serve %1").arg(display_));
+}
+
+// Xvfb's RandR has one output and takes no monitors of a user's; the X.Org server's dummy driver
+// has outputs of its own, which xrandr lays out as a desktop's display settings do. It runs as
+// the user, on a configuration of the session's and no other.
+bool Session::startXorg()
+{
+    QRect layout;
+    for (const Monitor &monitor : options_.monitors)
+        layout |= QRect(monitor.place, monitor.size);
+    const QString configuration = runtimeDir_.filePath(QStringLiteral("xorg.conf"));
+    const QString noMore = runtimeDir_.filePath(QStringLiteral("xorg.conf.d"));
+    QFile file(configuration);
+    if (!QDir().mkpath(noMore) || !file.open(QIODevice::WriteOnly)
+        || file.write(QStringLiteral("Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n"
+                                     "  VideoRam %1\nEndSection\n"
+                                     "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n"
+                                     "  DefaultDepth 24\n  SubSection \"Display\"\n    Depth 24\n"
+                                     "    Virtual %2 %3\n  EndSubSection\nEndSection\n")
+                          // In kibibytes, for the whole layout at four bytes a pixel.
+                          .arg(qint64(layout.right() + 1) * (layout.bottom() + 1) * 4 / 1024 + 1024)
+                          .arg(layout.right() + 1)
+                          .arg(layout.bottom() + 1)
+                          .toUtf8())
+               < 0)
+        return fail(QStringLiteral("cannot write %1").arg(configuration));
+    file.close();
+    Service &server = *services_.emplace_back(Service::started(
+        QStringLiteral("Xorg"), QStringLiteral("/usr/lib/xorg/Xorg"),
+        {display_, QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+         QStringLiteral("tcp"), QStringLiteral("-nolisten"), QStringLiteral("local"), QStringLiteral("-config"),
+         configuration, QStringLiteral("-configdir"), noMore, QStringLiteral("-logfile"),
+         runtimeDir_.filePath(QStringLiteral("xorg.log")), QStringLiteral("-novtswitch"), QStringLiteral("-noreset")},
+        environment()));
+    if (FirstLine(server.process(), kPatienceMs) != QString::number(displayNumber_))
+        return fail(QStringLiteral("Xorg does not serve %1").arg(display_));
+    if (!connectToX({}))
+        return false;
+    // Each output its own mode, by its size (the timings mean nothing to the dummy driver), at
+    // its place, in one change as the display settings make it.
+    QStringList layOut;
+    for (qsizetype index = 0; index < options_.monitors.size(); ++index) {
+        const Monitor &monitor = options_.monitors[index];
+        const QString output = QStringLiteral("DUMMY%1").arg(index);
+        const QString mode = QStringLiteral("%1x%2").arg(monitor.size.width()).arg(monitor.size.height());
+        const int width = monitor.size.width();
+        const int height = monitor.size.height();
+        const QStringList timings = {QString::number(60.0 * (width + 160) * (height + 30) / 1e6, 'f', 2),
+                                     QString::number(width),
+                                     QString::number(width + 48),
+                                     QString::number(width + 80),
+                                     QString::number(width + 160),
+                                     QString::number(height),
+                                     QString::number(height + 3),
+                                     QString::number(height + 9),
+                                     QString::number(height + 30)};
+        // A mode made once serves each output of that size.
+        static_cast<void>(runToEnd(QStringLiteral("xrandr"), QStringList{QStringLiteral("--newmode"), mode} + timings));
+        if (!runToEnd(QStringLiteral("xrandr"), {QStringLiteral("--addmode"), output, mode}))
+            return false;
+        layOut << QStringLiteral("--output") << output << QStringLiteral("--mode") << mode << QStringLiteral("--pos")
+               << QStringLiteral("%1x%2").arg(monitor.place.x()).arg(monitor.place.y());
+        if (monitor.primary)
+            layOut << QStringLiteral("--primary");
+    }
+    return runToEnd(QStringLiteral("xrandr"), layOut) && waitForXMonitors(QStringLiteral("Xorg"));
+}
+
+bool Session::waitForXMonitors(const QString &server)
+{
+    QList<XMonitor> expected;
+    for (const Monitor &monitor : outputs())
+        expected.append({QRect(monitor.place, monitor.size), monitor.primary});
+    std::ranges::sort(expected, {},
+                      [](const XMonitor &monitor) { return std::pair(monitor.geometry.x(), monitor.geometry.y()); });
+    QList<XMonitor> seen;
+    return QTest::qWaitFor([&] { return (seen = monitors()) == expected; }, kPatienceMs)
+           || fail(QStringLiteral("%1's monitors are %2, not %3").arg(server, Described(seen), Described(expected)));
 }
 
 bool Session::connectToX(const QString &authorityFile)

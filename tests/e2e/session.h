@@ -130,6 +130,11 @@ public:
     // Every viewable window of the program's process, found anew; none once it has ended.
     QList<xcb_window_t> programWindows() const;
     QRect clientArea() const { return screenGeometry(window_); }
+    // Moves the window as the end of a drag of its title bar leaves it, its client area's
+    // top-left to the rectangle's, and waits until the client area is that rectangle: at the
+    // place, and of the size the window takes there. The request is made again while the
+    // window is elsewhere, as icewm now and then passes one over.
+    [[nodiscard]] bool moveProgramWindow(const QRect &clientArea);
     // What the screen shows in the rectangle, pixel for pixel; null where it leaves the screen.
     // Under a compositing manager, a rectangle inside the program's window is read from the
     // window's own contents.
@@ -173,6 +178,10 @@ private:
     // The display server (displayserver.cpp).
     bool startX();
     bool startXephyr();
+    bool startXorg();
+    // Waits until the X server tells its programs of the session's monitors, each in its own
+    // pixels, with the primary one.
+    bool waitForXMonitors(const QString &server);
     bool connectToX(const QString &authorityFile);
     bool startWayland();
 
@@ -185,8 +194,8 @@ private:
     // mutter's experimental features (then GNOME's settings are a keyfile's, not defaults), KWin's
     // for X11 programs.
     bool writeScaleSettings(QProcessEnvironment &compositorEnvironment);
-    // The compositor's outputs: the session's monitors, or outputScale's one.
-    QList<Monitor> compositorMonitors() const;
+    // The session's outputs: its monitors, or the one of outputScale or of its dpi.
+    QList<Monitor> outputs() const;
     // Gives mutter's outputs their places, the primary one, and each the scale nearest its own
     // that mutter offers, as GNOME's display settings do, and waits until Xwayland has taken them.
     bool applyMutterLayout();

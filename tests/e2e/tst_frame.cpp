@@ -7,7 +7,10 @@
 #include "session.h"
 #include "windowchecks.h"
 
+#include <QList>
 #include <QTest>
+
+#include <algorithm>
 
 #include <X11/keysym.h>
 
@@ -21,6 +24,8 @@ private slots:
 
     void placement_data();
     void placement();
+    void twoMonitors_data();
+    void twoMonitors();
     void frame_data();
     void frame();
     void minimizeAndRestore_data();
@@ -75,6 +80,62 @@ void tst_Frame::placement()
 
     QCOMPARE(session.clientArea(), clientArea);
     e2e::VerifyFixedSize(session, clientArea);
+}
+
+void tst_Frame::twoMonitors_data()
+{
+    QTest::addColumn<e2e::WindowManager>("windowManager");
+    QTest::addColumn<QList<e2e::Monitor>>("monitors");
+    QTest::addColumn<int>("dpi");
+    // What a desktop that scales each screen on its own gives its Qt programs, as Plasma on X11
+    // does; none: one scale for all, Xft.dpi's.
+    QTest::addColumn<QString>("screenScaleFactors");
+    // A laptop's panel and a monitor beside it, on an X server whose RandR has both.
+    const QSize laptop(2560, 1600);
+    const QSize monitor(1920, 1080);
+    using enum e2e::WindowManager;
+    const auto row = [](const char *tag, e2e::WindowManager manager, const QList<e2e::Monitor> &monitors, int dpi,
+                        const QString &factors = {}) { QTest::newRow(tag) << manager << monitors << dpi << factors; };
+    row("icewm: the primary right", IceWM, {{monitor, {0, 0}, 1, false}, {laptop, {1920, 0}, 1, true}}, 96);
+    row("icewm: the primary right, 192 dpi", IceWM, {{monitor, {0, 0}, 2, false}, {laptop, {1920, 0}, 2, true}}, 192);
+    row("icewm: the primary left", IceWM, {{laptop, {0, 0}, 1, true}, {monitor, {2560, 0}, 1, false}}, 96);
+    row("icewm: the primary right, the other lower", IceWM,
+        {{monitor, {0, 520}, 1, false}, {laptop, {1920, 0}, 1, true}}, 96);
+    row("icewm: the primary below", IceWM, {{monitor, {0, 0}, 1, false}, {laptop, {0, 1080}, 1, true}}, 96);
+    row("icewm: the primary above, 192 dpi", IceWM, {{laptop, {0, 0}, 2, true}, {monitor, {0, 1600}, 2, false}}, 192);
+    row("icewm: the primary right of three", IceWM,
+        {{monitor, {0, 0}, 1, false}, {laptop, {1920, 0}, 1, false}, {monitor, {4480, 0}, 1, true}}, 96);
+    row("Plasma X11 (KWin): the primary right, 192 dpi", KWin,
+        {{monitor, {0, 0}, 2, false}, {laptop, {1920, 0}, 2, true}}, 192);
+    row("Plasma X11 (KWin): the primary right at 200 %, the other at 100 %, each screen scaled", KWin,
+        {{monitor, {0, 0}, 1, false}, {laptop, {1920, 0}, 2, true}}, 96, QStringLiteral("DUMMY0=1;DUMMY1=2;"));
+}
+
+// On an X11 session with several monitors the window opens on the primary one, from its top-left
+// at its scale, and keeps the size of the screen it is moved onto.
+void tst_Frame::twoMonitors()
+{
+    QFETCH(e2e::WindowManager, windowManager);
+    QFETCH(QList<e2e::Monitor>, monitors);
+    QFETCH(int, dpi);
+    QFETCH(QString, screenScaleFactors);
+    QStringList variables;
+    if (!screenScaleFactors.isEmpty())
+        variables << QStringLiteral("QT_SCREEN_SCALE_FACTORS=") + screenScaleFactors;
+    e2e::Session session(
+        {.dpi = dpi, .windowManager = windowManager, .programVariables = variables, .monitors = monitors});
+    QVERIFY2(session.start(), qPrintable(session.failure()));
+    QVERIFY2(session.startProgram(), qPrintable(session.failure()));
+    const auto designed = [](const e2e::Monitor &monitor, QPoint topLeft) {
+        return QRect(topLeft, e2e::kClientAreaAt96Dpi.size() * monitor.scale);
+    };
+    const e2e::Monitor &primary = *std::ranges::find_if(monitors, &e2e::Monitor::primary);
+    QCOMPARE(session.clientArea(),
+             designed(primary, primary.place + e2e::kClientAreaAt96Dpi.topLeft() * primary.scale));
+    for (const e2e::Monitor &monitor : monitors) {
+        const QRect moved = designed(monitor, monitor.place + QPoint(100, 100));
+        QVERIFY2(session.moveProgramWindow(moved), qPrintable(session.failure()));
+    }
 }
 
 void tst_Frame::frame_data()

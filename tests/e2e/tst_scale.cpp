@@ -386,8 +386,7 @@ void tst_Scale::twoMonitors()
     moves << primary;
     for (const e2e::Monitor &monitor : moves) {
         const QRect moved = designed(monitor, monitor.place + QPoint(100, 100));
-        session.move(session.programWindow(), moved.topLeft());
-        QTRY_COMPARE_WITH_TIMEOUT(session.clientArea(), moved, e2e::kPatienceMs);
+        QVERIFY2(session.moveProgramWindow(moved), qPrintable(session.failure()));
         mismatch = captionsWhole(monitor, moved);
         QVERIFY2(mismatch.isEmpty(), qPrintable(QStringLiteral("at %1,%2: ").arg(moved.x()).arg(moved.y()) + mismatch));
     }

@@ -20,7 +20,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <xcb/randr.h>
 
 namespace e2e {
 
@@ -29,44 +28,9 @@ namespace {
 // The pixels of a scaled output (SessionOptions::outputScale).
 constexpr QSize kScaledOutput(2560, 1440);
 
-// An output as Xwayland tells X11 programs of it: its RandR monitor.
-struct XMonitor {
-    QRect geometry;
-    bool primary = false;
-    friend bool operator==(const XMonitor &, const XMonitor &) = default;
-};
-
-QList<XMonitor> XMonitors(xcb_connection_t *connection, xcb_window_t root)
-{
-    const auto monitors =
-        Owned(xcb_randr_get_monitors_reply(connection, xcb_randr_get_monitors(connection, root, 1), nullptr));
-    QList<XMonitor> told;
-    if (!monitors)
-        return told;
-    for (auto each = xcb_randr_get_monitors_monitors_iterator(monitors.get()); each.rem > 0;
-         xcb_randr_monitor_info_next(&each))
-        told.append({QRect(each.data->x, each.data->y, each.data->width, each.data->height), each.data->primary != 0});
-    std::ranges::sort(told, {},
-                      [](const XMonitor &monitor) { return std::pair(monitor.geometry.x(), monitor.geometry.y()); });
-    return told;
-}
-
-QString Described(const QList<XMonitor> &monitors)
-{
-    QStringList text;
-    for (const XMonitor &monitor : monitors)
-        text << QStringLiteral("%1x%2+%3+%4%5")
-                    .arg(monitor.geometry.width())
-                    .arg(monitor.geometry.height())
-                    .arg(monitor.geometry.x())
-                    .arg(monitor.geometry.y())
-                    .arg(monitor.primary ? QStringLiteral(" primary") : QString());
-    return text.isEmpty() ? QStringLiteral("none") : text.join(QStringLiteral(", "));
-}
-
 } // namespace
 
-QList<Monitor> Session::compositorMonitors() const
+QList<Monitor> Session::outputs() const
 {
     if (!options_.monitors.isEmpty())
         return options_.monitors;
@@ -186,7 +150,7 @@ bool Session::startDesktopCompositor()
         || !script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return fail(QStringLiteral("cannot write %1").arg(reporter));
     script.close();
-    const QList<Monitor> monitors = compositorMonitors();
+    const QList<Monitor> monitors = outputs();
     QProcessEnvironment compositorEnvironment = desktopEnvironment();
     if (!writeScaleSettings(compositorEnvironment))
         return false;
@@ -321,25 +285,25 @@ bool Session::applyMutterLayout()
         QSize size;
         QList<double> scales;
     };
-    QList<Output> outputs;
+    QList<Output> connectors;
     static const QRegularExpression part(QStringLiteral("\\(\\('([^']+)', '[^']*', '[^']*', '[^']*'\\)|\\('([^']+)', "
                                                         "(\\d+), (\\d+), [\\d.]+, [\\d.]+, \\[([^\\]]*)\\], "
                                                         "\\{([^}]*)\\}\\)"));
     for (const QRegularExpressionMatch &match : part.globalMatch(state)) {
         if (match.hasCaptured(1)) {
-            outputs.append({match.captured(1), {}, {}, {}});
+            connectors.append({match.captured(1), {}, {}, {}});
             continue;
         }
-        if (outputs.isEmpty() || !match.captured(6).contains(QStringLiteral("'is-current': <true>")))
+        if (connectors.isEmpty() || !match.captured(6).contains(QStringLiteral("'is-current': <true>")))
             continue;
-        outputs.back().mode = match.captured(2);
-        outputs.back().size = QSize(match.captured(3).toInt(), match.captured(4).toInt());
+        connectors.back().mode = match.captured(2);
+        connectors.back().size = QSize(match.captured(3).toInt(), match.captured(4).toInt());
         for (const QString &scale : match.captured(5).split(QStringLiteral(", ")))
-            outputs.back().scales << scale.toDouble();
+            connectors.back().scales << scale.toDouble();
     }
-    const QList<Monitor> monitors = compositorMonitors();
-    const bool told = serial.hasMatch() && outputs.size() == monitors.size()
-                      && std::ranges::all_of(outputs, [](const Output &output) { return !output.scales.isEmpty(); });
+    const QList<Monitor> monitors = outputs();
+    const bool told = serial.hasMatch() && connectors.size() == monitors.size()
+                      && std::ranges::all_of(connectors, [](const Output &output) { return !output.scales.isEmpty(); });
     if (!told)
         return fail(QStringLiteral("mutter tells no current mode of each of its %1 monitors: ").arg(monitors.size())
                     + state);
@@ -347,7 +311,7 @@ bool Session::applyMutterLayout()
     QList<double> scales;
     for (qsizetype index = 0; index < monitors.size(); ++index) {
         const Monitor &monitor = monitors[index];
-        const Output &output = outputs[index];
+        const Output &output = connectors[index];
         if (output.size != monitor.size)
             return fail(QStringLiteral("mutter's monitor %1 is %2x%3, not %4x%5")
                             .arg(output.connector)
@@ -383,7 +347,7 @@ bool Session::applyMutterLayout()
     for (qsizetype index = 0; index < monitors.size(); ++index) {
         const Monitor &monitor = monitors[index];
         const auto taken = [&](const QRegularExpressionMatch &match) {
-            return match.captured(5) == outputs[index].connector && match.captured(1).toInt() == monitor.place.x()
+            return match.captured(5) == connectors[index].connector && match.captured(1).toInt() == monitor.place.x()
                    && match.captured(2).toInt() == monitor.place.y()
                    && std::abs(match.captured(3).toDouble() - scales[index]) <= 1e-6
                    && (match.captured(4) == QStringLiteral("true")) == monitor.primary;
@@ -391,7 +355,7 @@ bool Session::applyMutterLayout()
         const auto matches = logicalMonitor.globalMatch(applied);
         if (std::ranges::none_of(matches, taken))
             return fail(QStringLiteral("mutter did not lay out %1 at %2,%3, scale %4%5: %6")
-                            .arg(outputs[index].connector)
+                            .arg(connectors[index].connector)
                             .arg(monitor.place.x())
                             .arg(monitor.place.y())
                             .arg(scales[index])
@@ -412,14 +376,7 @@ bool Session::applyMutterLayout()
                            .arg(ownPixels.height()));
     }
     // Xwayland tells X11 programs the layout as it comes, each output in its own pixels.
-    QList<XMonitor> expected;
-    for (const Monitor &monitor : monitors)
-        expected.append({QRect(monitor.place, monitor.size), monitor.primary});
-    std::ranges::sort(expected, {},
-                      [](const XMonitor &monitor) { return std::pair(monitor.geometry.x(), monitor.geometry.y()); });
-    QList<XMonitor> seen;
-    return QTest::qWaitFor([&] { return (seen = XMonitors(connection_, root_)) == expected; }, kPatienceMs)
-           || fail(QStringLiteral("Xwayland's monitors are %1, not %2").arg(Described(seen), Described(expected)));
+    return waitForXMonitors(QStringLiteral("Xwayland"));
 }
 
 } // namespace e2e

@@ -11,9 +11,12 @@
 #include <QPoint>
 #include <QTest>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <utility>
+
+#include <xcb/randr.h>
 
 namespace e2e {
 
@@ -100,6 +103,57 @@ QRect XWindows::screenGeometry(xcb_window_t window) const
     if (!geometry || !origin)
         return {};
     return {origin->dst_x, origin->dst_y, geometry->width, geometry->height};
+}
+
+QString Described(const QList<XMonitor> &monitors)
+{
+    QStringList text;
+    for (const XMonitor &monitor : monitors)
+        text << QStringLiteral("%1x%2+%3+%4%5")
+                    .arg(monitor.geometry.width())
+                    .arg(monitor.geometry.height())
+                    .arg(monitor.geometry.x())
+                    .arg(monitor.geometry.y())
+                    .arg(monitor.primary ? QStringLiteral(" primary") : QString());
+    return text.isEmpty() ? QStringLiteral("none") : text.join(QStringLiteral(", "));
+}
+
+QList<XMonitor> XWindows::monitors() const
+{
+    const auto monitors =
+        Owned(xcb_randr_get_monitors_reply(connection_, xcb_randr_get_monitors(connection_, root_, 1), nullptr));
+    QList<XMonitor> told;
+    if (!monitors)
+        return told;
+    for (auto each = xcb_randr_get_monitors_monitors_iterator(monitors.get()); each.rem > 0;
+         xcb_randr_monitor_info_next(&each))
+        told.append({QRect(each.data->x, each.data->y, each.data->width, each.data->height), each.data->primary != 0});
+    std::ranges::sort(told, {},
+                      [](const XMonitor &monitor) { return std::pair(monitor.geometry.x(), monitor.geometry.y()); });
+    return told;
+}
+
+bool Session::moveProgramWindow(const QRect &clientArea)
+{
+    QRect seen;
+    const bool moved = QTest::qWaitFor(
+        [&] {
+            if ((seen = this->clientArea()) == clientArea)
+                return true;
+            move(window_, clientArea.topLeft());
+            return false;
+        },
+        kPatienceMs);
+    return moved
+           || fail(QStringLiteral("the window's client area is at %1,%2, %3x%4, not %5,%6, %7x%8")
+                       .arg(seen.x())
+                       .arg(seen.y())
+                       .arg(seen.width())
+                       .arg(seen.height())
+                       .arg(clientArea.x())
+                       .arg(clientArea.y())
+                       .arg(clientArea.width())
+                       .arg(clientArea.height()));
 }
 
 void XWindows::move(xcb_window_t window, QPoint topLeft) const

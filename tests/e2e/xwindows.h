@@ -14,6 +14,15 @@
 
 namespace e2e {
 
+// An output as the X server tells its programs of it: a RandR monitor.
+struct XMonitor {
+    QRect geometry;
+    bool primary = false;
+    friend bool operator==(const XMonitor &, const XMonitor &) = default;
+};
+// "1920x1080+0+0 primary, ...", for a failure message.
+QString Described(const QList<XMonitor> &monitors);
+
 // The windows of the session's X server as the test reads them through a connection of its
 // own: their properties, places, pictures and focus.
 class XWindows
@@ -31,6 +40,8 @@ public:
     QList<quint32> property32(xcb_window_t window, const char *name) const;
     // A window's inside, in screen coordinates.
     QRect screenGeometry(xcb_window_t window) const;
+    // The X server's outputs as its programs see them, RandR's monitors, by place.
+    QList<XMonitor> monitors() const;
     // Asks the window manager to move the window's inside there, in screen coordinates, as the end
     // of a drag of its title bar leaves it.
     void move(xcb_window_t window, QPoint topLeft) const;
