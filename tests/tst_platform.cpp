@@ -119,7 +119,8 @@ void tst_Platform::scaleFactors_data()
     QTest::newRow("no Xft.dpi, the primary at 100 %")
         << XScreen{{primaryMonitor, otherLaptop}, 0} << Outputs{monitorAt1, laptopAt2}
         << QStringLiteral("XWAYLAND0=1;XWAYLAND1=2");
-    // The compositor lays out in logical pixels where it scales (KWin), in the same order.
+    // A compositor that lays out in logical pixels (KWin, mutter 48) tells other places than
+    // X11 programs get, and draws X11 windows otherwise: Xft.dpi alone speaks.
     WaylandOutput laptopLeft = laptopAt2;
     laptopLeft.x = 0;
     WaylandOutput monitorRight = monitorAt1;
@@ -129,8 +130,7 @@ void tst_Platform::scaleFactors_data()
     XOutput monitorAtRight = monitor;
     monitorAtRight.x = 2560;
     QTest::newRow("places in logical pixels on the compositor's side")
-        << XScreen{{laptopAtLeft, monitorAtRight}, 192} << Outputs{laptopLeft, monitorRight}
-        << QStringLiteral("XWAYLAND1=2;XWAYLAND0=1");
+        << XScreen{{laptopAtLeft, monitorAtRight}, 192} << Outputs{laptopLeft, monitorRight} << QString();
     // Xft.dpi alone, as before, where there is nothing to add or it does not speak of the
     // primary output's whole scale.
     WaylandOutput monitorAt2 = monitorAt1;

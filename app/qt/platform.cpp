@@ -256,8 +256,9 @@ std::string ScreenScaleFactors(const XScreen &screen, const std::vector<WaylandO
     std::vector<WaylandOutput> wayland = waylandOutputs;
     if (xOutputs.size() < 2 || xOutputs.size() != wayland.size())
         return {};
-    // The two sides place the outputs each in its own units (the compositor's may be logical
-    // pixels), but in the same order.
+    // Only where both sides place the outputs alike, in the outputs' own pixels, are the X11
+    // outputs the compositor's: where the compositor lays out in logical pixels (KWin, mutter 48)
+    // it also draws X11 windows otherwise than at each output's scale.
     const auto byPlace = [](const auto &output) { return std::pair(output.x, output.y); };
     std::ranges::stable_sort(xOutputs, {}, byPlace);
     std::ranges::stable_sort(wayland, {}, byPlace);
@@ -267,7 +268,8 @@ std::string ScreenScaleFactors(const XScreen &screen, const std::vector<WaylandO
         const OutputSize &mode = wayland[index].mode;
         const bool samePixels = (near(x.width, mode.width) && near(x.height, mode.height))
                                 || (near(x.width, mode.height) && near(x.height, mode.width));
-        if (xOutputs[index].name.empty() || !samePixels || wayland[index].scale < 1)
+        const bool samePlace = xOutputs[index].x == wayland[index].x && xOutputs[index].y == wayland[index].y;
+        if (xOutputs[index].name.empty() || !samePixels || !samePlace || wayland[index].scale < 1)
             return {};
     }
     // Qt's primary screen: RandR's primary output, the first the server tells where none is.
