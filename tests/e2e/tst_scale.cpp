@@ -347,10 +347,6 @@ void tst_Scale::twoMonitors_data()
 void tst_Scale::twoMonitors()
 {
     QFETCH(QList<e2e::Monitor>, monitors);
-    // mutter 48 lays monitors out in logical pixels, and tells X11 programs other places than
-    // its own: a layout of its own, which these rows do not yet give.
-    if (MutterMajorVersion() >= 48)
-        QSKIP("mutter lays monitors of unlike scales out in logical pixels from version 48");
     const e2e::Monitor &primary = *std::ranges::find_if(monitors, &e2e::Monitor::primary);
     e2e::Mixer mixer({.server = e2e::DisplayServer::Wayland,
                       .compositor = e2e::Compositor::Mutter,

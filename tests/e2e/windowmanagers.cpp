@@ -218,11 +218,14 @@ bool Session::writeScaleSettings(QProcessEnvironment &compositorEnvironment)
     const QDir config(runtimeDir_.filePath(QStringLiteral("config")));
     // Each file as the desktop's settings leave it, by its name in the configuration folder.
     QList<std::pair<QString, QString>> files;
-    if (options_.compositor == Compositor::Mutter && output.xwayland != XwaylandScaling::OwnPixels) {
+    if (options_.compositor == Compositor::Mutter) {
         // GNOME's display settings offer fractional scales once mutter scales its outputs'
         // framebuffers; X11 programs then get the logical pixels, unless mutter 48 gives them
-        // the next whole scale's.
-        QString features = QStringLiteral("'scale-monitor-framebuffer'");
+        // the next whole scale's. With neither, whole-number scaling, which Debian 13's GNOME
+        // leaves only when the user turns fractional scaling off.
+        QString features;
+        if (output.xwayland != XwaylandScaling::OwnPixels)
+            features = QStringLiteral("'scale-monitor-framebuffer'");
         if (output.xwayland == XwaylandScaling::NextWholeScale)
             features += QStringLiteral(", 'xwayland-native-scaling'");
         files.append({QStringLiteral("glib-2.0/settings/keyfile"),

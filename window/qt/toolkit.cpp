@@ -103,8 +103,11 @@ private:
 };
 
 // Qt keeps a window's size in the screen's own pixels when it moves onto a screen of another
-// scale, and the window manager holds it there by the fixed size's hints; asked for the
-// design's size again, Qt gives it in the new screen's pixels, hints and all.
+// scale, and the window manager holds it there by the fixed size's hints: the window comes out
+// smaller or larger than its fixed size. Asked for that size again, Qt gives it in the new
+// screen's pixels, hints and all: once the screen has changed, and once more if Qt then finds the
+// window at another size (it tells the scale and the size in either order). Never more, so that a
+// window manager that holds the window at a size of its own is not asked without end.
 class SizeKeeper : public QObject
 {
 public:
@@ -118,20 +121,39 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (watched != &window_)
+            return false;
         // The native window, and the screen it is on, exist from its creation.
         QWindow *native = window_.windowHandle();
-        if (watched == &window_ && event->type() == QEvent::WinIdChange && native && native != watched_) {
+        if (event->type() == QEvent::WinIdChange && native && native != watched_) {
             watched_ = native;
-            connect(native, &QWindow::screenChanged, this, &SizeKeeper::resize);
+            connect(native, &QWindow::screenChanged, this, [this] {
+                armed_ = true;
+                askForFixedSize();
+            });
+        } else if (event->type() == QEvent::Resize && armed_ && window_.size() != window_.minimumSize()) {
+            armed_ = false;
+            askForFixedSize();
         }
         return false;
     }
 
 private:
-    void resize() { window_.windowHandle()->resize(window_.size()); }
+    // Once Qt has done with the change at hand.
+    void askForFixedSize()
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (QWindow *native = window_.windowHandle())
+                    native->resize(window_.minimumSize());
+            },
+            Qt::QueuedConnection);
+    }
 
     QWidget &window_;
     QWindow *watched_ = nullptr;
+    bool armed_ = false;
 };
 
 #ifdef COLOR_CONFIGURE_X11
