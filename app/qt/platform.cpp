@@ -256,9 +256,11 @@ std::string ScreenScaleFactors(const XScreen &screen, const std::vector<WaylandO
     std::vector<WaylandOutput> wayland = waylandOutputs;
     if (xOutputs.size() < 2 || xOutputs.size() != wayland.size())
         return {};
-    // Only where both sides place the outputs alike, in the outputs' own pixels, are the X11
-    // outputs the compositor's: where the compositor lays out in logical pixels (KWin, mutter 48)
-    // it also draws X11 windows otherwise than at each output's scale.
+    // The two sides place the outputs each in its own units (mutter 48 tells Wayland clients its
+    // logical layout, and X11 programs that layout times the largest scale), but in the same
+    // order. Each X11 output must have the pixels of the same output's mode: where the
+    // compositor gives X11 programs other pixels (KWin's "apply scaling themselves" beside an
+    // output of a larger scale) it also scales their windows itself.
     const auto byPlace = [](const auto &output) { return std::pair(output.x, output.y); };
     std::ranges::stable_sort(xOutputs, {}, byPlace);
     std::ranges::stable_sort(wayland, {}, byPlace);
@@ -268,8 +270,7 @@ std::string ScreenScaleFactors(const XScreen &screen, const std::vector<WaylandO
         const OutputSize &mode = wayland[index].mode;
         const bool samePixels = (near(x.width, mode.width) && near(x.height, mode.height))
                                 || (near(x.width, mode.height) && near(x.height, mode.width));
-        const bool samePlace = xOutputs[index].x == wayland[index].x && xOutputs[index].y == wayland[index].y;
-        if (xOutputs[index].name.empty() || !samePixels || !samePlace || wayland[index].scale < 1)
+        if (xOutputs[index].name.empty() || !samePixels || wayland[index].scale < 1)
             return {};
     }
     // Qt's primary screen: RandR's primary output, the first the server tells where none is.

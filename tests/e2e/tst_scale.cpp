@@ -6,12 +6,14 @@
 
 #include <QHash>
 #include <QList>
+#include <QMargins>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 // The program on GNOME's and Plasma's Wayland compositors, each with one output of 2560 x 1440
 // pixels at a scale as the desktop's display settings set it, and Xft.dpi as its settings
@@ -312,70 +314,115 @@ void tst_Scale::sharp()
 void tst_Scale::twoMonitors_data()
 {
     QTest::addColumn<QList<e2e::Monitor>>("monitors");
-    // A laptop's panel and a monitor beside it, as GNOME's display settings lay them out with
-    // whole-number scaling, X11 programs given each output's own pixels; Xft.dpi is the primary
+    QTest::addColumn<e2e::XwaylandScaling>("xwayland");
+    // A laptop's panel and a monitor beside it, as GNOME's display settings lay them out, X11
+    // programs given each output's own pixels: with whole-number scaling, in those pixels; with
+    // mutter 48's fractional scaling and xwayland-native-scaling (Debian 13's GNOME as it comes),
+    // in logical pixels, which X11 programs get times the largest scale. Xft.dpi is the primary
     // output's scale, as GNOME's settings daemon sets it.
     const QSize laptop(2560, 1600);
     const QSize monitor(1920, 1080);
-    const auto row = [](const char *tag, const QList<e2e::Monitor> &monitors) { QTest::newRow(tag) << monitors; };
+    using enum e2e::XwaylandScaling;
+    const auto row = [](const char *tag, const QList<e2e::Monitor> &monitors, e2e::XwaylandScaling xwayland) {
+        QTest::newRow(tag) << monitors << xwayland;
+    };
     row("the monitor left at 100 %, the laptop right at 100 %, primary",
-        {{monitor, {0, 0}, 1, false}, {laptop, {1920, 0}, 1, true}});
+        {{monitor, {0, 0}, 1, false}, {laptop, {1920, 0}, 1, true}}, OwnPixels);
     row("the laptop left at 100 %, primary, the monitor right at 100 %",
-        {{laptop, {0, 0}, 1, true}, {monitor, {2560, 0}, 1, false}});
+        {{laptop, {0, 0}, 1, true}, {monitor, {2560, 0}, 1, false}}, OwnPixels);
     row("the monitor left at 100 %, the laptop right at 200 %, primary",
-        {{monitor, {0, 0}, 1, false}, {laptop, {1920, 0}, 2, true}});
+        {{monitor, {0, 0}, 1, false}, {laptop, {1920, 0}, 2, true}}, OwnPixels);
     row("the laptop left at 200 %, primary, the monitor right at 100 %",
-        {{laptop, {0, 0}, 2, true}, {monitor, {2560, 0}, 1, false}});
+        {{laptop, {0, 0}, 2, true}, {monitor, {2560, 0}, 1, false}}, OwnPixels);
     row("the laptop left at 200 %, the monitor right at 100 %, primary",
-        {{laptop, {0, 0}, 2, false}, {monitor, {2560, 0}, 1, true}});
+        {{laptop, {0, 0}, 2, false}, {monitor, {2560, 0}, 1, true}}, OwnPixels);
     row("the monitor left at 100 %, primary, the laptop right at 200 %",
-        {{monitor, {0, 0}, 1, true}, {laptop, {1920, 0}, 2, false}});
+        {{monitor, {0, 0}, 1, true}, {laptop, {1920, 0}, 2, false}}, OwnPixels);
     row("the monitor left and lower at 100 %, the laptop right at 200 %, primary",
-        {{monitor, {0, 520}, 1, false}, {laptop, {1920, 0}, 2, true}});
+        {{monitor, {0, 520}, 1, false}, {laptop, {1920, 0}, 2, true}}, OwnPixels);
     row("the laptop left at 200 %, primary, the monitor right and lower at 100 %",
-        {{laptop, {0, 0}, 2, true}, {monitor, {2560, 520}, 1, false}});
+        {{laptop, {0, 0}, 2, true}, {monitor, {2560, 520}, 1, false}}, OwnPixels);
     row("the monitor above at 100 %, the laptop below at 200 %, primary",
-        {{monitor, {0, 0}, 1, false}, {laptop, {0, 1080}, 2, true}});
+        {{monitor, {0, 0}, 1, false}, {laptop, {0, 1080}, 2, true}}, OwnPixels);
     row("the laptop above at 200 %, primary, the monitor below at 100 %",
-        {{laptop, {0, 0}, 2, true}, {monitor, {0, 1600}, 1, false}});
+        {{laptop, {0, 0}, 2, true}, {monitor, {0, 1600}, 1, false}}, OwnPixels);
     row("the laptop at 200 % between two monitors at 100 %, the right one primary",
-        {{monitor, {0, 0}, 1, false}, {laptop, {1920, 0}, 2, false}, {monitor, {4480, 0}, 1, true}});
+        {{monitor, {0, 0}, 1, false}, {laptop, {1920, 0}, 2, false}, {monitor, {4480, 0}, 1, true}}, OwnPixels);
     row("the laptop at 200 %, primary, between two monitors at 100 %",
-        {{monitor, {0, 0}, 1, false}, {laptop, {1920, 0}, 2, true}, {monitor, {4480, 0}, 1, false}});
+        {{monitor, {0, 0}, 1, false}, {laptop, {1920, 0}, 2, true}, {monitor, {4480, 0}, 1, false}}, OwnPixels);
+    row("fractional, X11 at the next whole scale: the monitor left at 100 %, the laptop right at 200 %, primary",
+        {{monitor, {0, 0}, 1, false}, {laptop, {1920, 0}, 2, true}}, NextWholeScale);
+    row("fractional, X11 at the next whole scale: the laptop left at 200 %, primary, the monitor right at 100 %",
+        {{laptop, {0, 0}, 2, true}, {monitor, {1280, 0}, 1, false}}, NextWholeScale);
+    row("fractional, X11 at the next whole scale: the laptop left at 200 %, the monitor right at 100 %, primary",
+        {{laptop, {0, 0}, 2, false}, {monitor, {1280, 0}, 1, true}}, NextWholeScale);
 }
 
 void tst_Scale::twoMonitors()
 {
     QFETCH(QList<e2e::Monitor>, monitors);
+    QFETCH(e2e::XwaylandScaling, xwayland);
+    if (xwayland == e2e::XwaylandScaling::NextWholeScale && MutterMajorVersion() < 48)
+        QSKIP("mutter gives X11 programs the next whole scale from version 48");
     const e2e::Monitor &primary = *std::ranges::find_if(monitors, &e2e::Monitor::primary);
     e2e::Mixer mixer({.server = e2e::DisplayServer::Wayland,
                       .compositor = e2e::Compositor::Mutter,
                       .dpi = qRound(96 * primary.scale),
                       .colorScheme = e2e::kDistinctColors,
-                      .outputScale = e2e::OutputScale{primary.scale, e2e::XwaylandScaling::OwnPixels},
+                      .outputScale = e2e::OutputScale{primary.scale, xwayland},
                       .monitors = monitors});
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
     e2e::Session &session = mixer.session();
     QCOMPARE(session.programWindows().size(), 1);
-    // The design's client area at the monitor's scale, from its top-left.
-    const auto designed = [](const e2e::Monitor &monitor, QPoint topLeft) {
-        return QRect(topLeft, e2e::kClientAreaAt96Dpi.size() * monitor.scale);
+    // Each monitor's top-left as X11 programs have it: RandR's monitors, in the layout's order.
+    QList<e2e::Monitor> byPlace = monitors;
+    std::ranges::stable_sort(
+        byPlace, {}, [](const e2e::Monitor &monitor) { return std::pair(monitor.place.x(), monitor.place.y()); });
+    const QList<e2e::XMonitor> seen = session.monitors();
+    QCOMPARE(seen.size(), byPlace.size());
+    const auto topLeft = [&](const e2e::Monitor &monitor) {
+        const auto at =
+            std::ranges::find_if(byPlace, [&](const e2e::Monitor &each) { return each.place == monitor.place; });
+        return seen[at - byPlace.begin()].geometry.topLeft();
     };
-    // Every caption whole at the monitor's scale, the window at the client area.
+    // The design's client area at the monitor's scale, from the point on it.
+    const auto designed = [](const e2e::Monitor &monitor, QPoint place) {
+        return QRect(place, e2e::kClientAreaAt96Dpi.size() * monitor.scale);
+    };
+    // Every caption whole at the monitor's scale, the window at the client area, once the
+    // window has been drawn anew there; else what the last look saw.
     const auto captionsWhole = [&](const e2e::Monitor &monitor, const QRect &clientArea) {
-        for (const auto &[label, text] : kCaptions) {
-            const QRect place = e2e::PlaceOnScreen(e2e::DesignOf(label), clientArea, qRound(96 * monitor.scale));
-            const QString mismatch =
-                e2e::CaptionMismatch(session.settledGrab(place), text, e2e::kDistinctColors.buttonText);
-            if (!mismatch.isEmpty())
-                return QString::fromUtf8(label) + u' ' + mismatch;
-        }
-        return QString();
+        QString mismatch;
+        static_cast<void>(QTest::qWaitFor(
+            [&] {
+                for (const auto &[label, text] : kCaptions) {
+                    const QRect place =
+                        e2e::PlaceOnScreen(e2e::DesignOf(label), clientArea, qRound(96 * monitor.scale));
+                    mismatch = e2e::CaptionMismatch(session.settledGrab(place), text, e2e::kDistinctColors.buttonText);
+                    if (!mismatch.isEmpty()) {
+                        mismatch.prepend(QString::fromUtf8(label) + u' ');
+                        return false;
+                    }
+                }
+                return true;
+            },
+            e2e::kPatienceMs));
+        return mismatch;
     };
-    const QRect opened = designed(primary, primary.place + e2e::kClientAreaAt96Dpi.topLeft() * primary.scale);
-    QCOMPARE(session.clientArea(), opened);
+    // mutter keeps X11 windows on its logical grid: at the next whole scale of 2, an odd place
+    // or size comes out a pixel more or less.
+    const int slack = xwayland == e2e::XwaylandScaling::NextWholeScale ? 1 : 0;
+    const QRect opened = designed(primary, topLeft(primary) + e2e::kClientAreaAt96Dpi.topLeft() * primary.scale);
+    const QMargins off(slack, slack, slack, slack);
+    QVERIFY2(session.clientArea().contains(opened - off) && (opened + off).contains(session.clientArea()),
+             qPrintable(QStringLiteral("the client area is at %1,%2, %3x%4 on %5")
+                            .arg(session.clientArea().x())
+                            .arg(session.clientArea().y())
+                            .arg(session.clientArea().width())
+                            .arg(session.clientArea().height())
+                            .arg(e2e::Described(seen))));
     e2e::ShowWidestCaptions(mixer);
-    QString mismatch = captionsWhole(primary, opened);
+    QString mismatch = captionsWhole(primary, session.clientArea());
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     // Onto each other monitor in turn, then back onto the primary one.
     QList<e2e::Monitor> moves;
@@ -385,9 +432,9 @@ void tst_Scale::twoMonitors()
     }
     moves << primary;
     for (const e2e::Monitor &monitor : moves) {
-        const QRect moved = designed(monitor, monitor.place + QPoint(100, 100));
-        QVERIFY2(session.moveProgramWindow(moved), qPrintable(session.failure()));
-        mismatch = captionsWhole(monitor, moved);
+        const QRect moved = designed(monitor, topLeft(monitor) + QPoint(100, 100));
+        QVERIFY2(session.moveProgramWindow(moved, slack), qPrintable(session.failure()));
+        mismatch = captionsWhole(monitor, session.clientArea());
         QVERIFY2(mismatch.isEmpty(), qPrintable(QStringLiteral("at %1,%2: ").arg(moved.x()).arg(moved.y()) + mismatch));
     }
 }

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QMargins>
 #include <QPoint>
 #include <QTest>
 
@@ -133,12 +134,14 @@ QList<XMonitor> XWindows::monitors() const
     return told;
 }
 
-bool Session::moveProgramWindow(const QRect &clientArea)
+bool Session::moveProgramWindow(const QRect &clientArea, int slack)
 {
     QRect seen;
     const bool moved = QTest::qWaitFor(
         [&] {
-            if ((seen = this->clientArea()) == clientArea)
+            seen = this->clientArea();
+            const QMargins off(slack, slack, slack, slack);
+            if (seen.contains(clientArea - off) && (clientArea + off).contains(seen))
                 return true;
             move(window_, clientArea.topLeft());
             return false;
