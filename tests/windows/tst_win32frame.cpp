@@ -213,17 +213,16 @@ void tst_Win32Frame::primaryMonitor()
     QFETCH(int, dpi);
     QFETCH(QList<e2e::Monitor>, monitors);
     QFETCH(QRect, clientArea);
-    // Wine 10 tells its programs of two monitors here both at the primary's place and of its
-    // size: Xinerama's screens do not reach them as they are.
+    // Wine 10 tells its programs two monitors here, each at the primary's place and of its size,
+    // whether from Xinerama's screens or from RandR's outputs, and keeps the origin of its screen
+    // coordinates at the X screen's: what the rows would measure is Wine's, not the program's.
     if (WineMajorVersion() >= 10)
-        QSKIP("Wine tells Xinerama's screens each at the primary's place from version 10");
+        QSKIP("Wine tells every monitor at the primary's place from version 10");
     e2e::Win32Mixer mixer(dpi, monitors);
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
     const std::optional<e2e::Win32Window> window = mixer.window();
     QVERIFY(window);
 
-    // The monitors as the platform tells them: where the X server has them, from the primary's
-    // top-left, which the platform puts at 0, 0.
     QList<QRect> onX;
     for (const e2e::Monitor &monitor : monitors)
         onX << QRect(monitor.place, monitor.size);
@@ -237,6 +236,15 @@ void tst_Win32Frame::primaryMonitor()
                     .arg(monitor.place.height())
                     .arg(monitor.primary ? QStringLiteral(" (primary)") : QString())
                     .arg(monitor.dpi);
+    QCOMPARE(window->clientArea, clientArea);
+    QCOMPARE(mixer.session().clientArea(), clientArea.translated(onX[primary].topLeft()));
+    QVERIFY2(
+        window->monitor >= 0 && window->monitors[window->monitor].primary,
+        qPrintable(QStringLiteral("on monitor %1 of %2").arg(window->monitor).arg(told.join(QStringLiteral(", ")))));
+    QCOMPARE(window->windowDpi, dpi);
+
+    // The monitors as the platform tells them: where the X server has them, from the primary's
+    // top-left, which the platform puts at 0, 0.
     QCOMPARE(window->monitors.size(), onX.size());
     for (qsizetype index = 0; index < onX.size(); ++index) {
         const QRect expected = onX[index].translated(-onX[primary].topLeft());
@@ -246,13 +254,6 @@ void tst_Win32Frame::primaryMonitor()
         QVERIFY2(monitor != window->monitors.cend() && monitor->primary == (index == primary) && monitor->dpi == dpi,
                  qPrintable(told.join(QStringLiteral(", "))));
     }
-
-    QCOMPARE(window->clientArea, clientArea);
-    QCOMPARE(mixer.session().clientArea(), clientArea.translated(onX[primary].topLeft()));
-    QVERIFY2(
-        window->monitor >= 0 && window->monitors[window->monitor].primary,
-        qPrintable(QStringLiteral("on monitor %1 of %2").arg(window->monitor).arg(told.join(QStringLiteral(", ")))));
-    QCOMPARE(window->windowDpi, dpi);
 }
 
 void tst_Win32Frame::frame()
