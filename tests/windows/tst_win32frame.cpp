@@ -213,9 +213,10 @@ void tst_Win32Frame::primaryMonitor()
     QFETCH(int, dpi);
     QFETCH(QList<e2e::Monitor>, monitors);
     QFETCH(QRect, clientArea);
-    // Wine 10 tells its programs two monitors here, each at the primary's place and of its size,
-    // whether from Xinerama's screens or from RandR's outputs, and keeps the origin of its screen
-    // coordinates at the X screen's: what the rows would measure is Wine's, not the program's.
+    // Wine 10 tells its programs two monitors here, each at the primary's place and of its size
+    // (from Xinerama's screens under Xephyr, and from RandR's outputs under the X.Org server
+    // alike), and puts the primary's top-left at the X screen's: what the rows would measure is
+    // Wine's, not the program's.
     if (WineMajorVersion() >= 10)
         QSKIP("Wine tells every monitor at the primary's place from version 10");
     e2e::Win32Mixer mixer(dpi, monitors);
