@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cerrno>
@@ -112,6 +113,17 @@ std::set<pid_t> &Running()
 }
 
 } // namespace
+
+int MajorVersion(const QString &program)
+{
+    QProcess told;
+    told.start(program, {QStringLiteral("--version")});
+    told.waitForFinished(kPatienceMs);
+    return QRegularExpression(QStringLiteral("(\\d+)"))
+        .match(QString::fromLocal8Bit(told.readAllStandardOutput()))
+        .captured(1)
+        .toInt();
+}
 
 QString NoProcessesOfTheirOwn()
 {

@@ -15,6 +15,10 @@
 // The processes a session starts, and the sweep that ends what they leave behind.
 namespace e2e {
 
+// The major version that the program on PATH tells of itself with --version ("mutter 48.4",
+// "wine-10.0"): the first number; 0 where it tells none.
+int MajorVersion(const QString &program);
+
 // How long a test waits for what the program or its surroundings do in the end: long enough for
 // a loaded machine with two cores. How fast they do it is the benchmark's business.
 inline constexpr int kPatienceMs = 30000;

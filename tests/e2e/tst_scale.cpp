@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QList>
 #include <QMargins>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -180,17 +179,6 @@ WaylandWindow ReadWaylandWindow(const QString &debug)
     return window;
 }
 
-int MutterMajorVersion()
-{
-    QProcess mutter;
-    mutter.start(QStringLiteral("mutter"), {QStringLiteral("--version")});
-    mutter.waitForFinished(e2e::kPatienceMs);
-    return QRegularExpression(QStringLiteral("mutter (\\d+)"))
-        .match(QString::fromLocal8Bit(mutter.readAllStandardOutput()))
-        .captured(1)
-        .toInt();
-}
-
 } // namespace
 
 void tst_Scale::init()
@@ -234,7 +222,7 @@ void tst_Scale::sharp()
     QFETCH(e2e::XwaylandScaling, xwayland);
     QFETCH(int, dpi);
     QFETCH(bool, onWayland);
-    if (xwayland == e2e::XwaylandScaling::NextWholeScale && MutterMajorVersion() < 48)
+    if (xwayland == e2e::XwaylandScaling::NextWholeScale && e2e::MajorVersion(QStringLiteral("mutter")) < 48)
         QSKIP("mutter gives X11 programs the next whole scale from version 48");
     e2e::Mixer mixer({.server = e2e::DisplayServer::Wayland,
                       .compositor = compositor,
@@ -362,7 +350,7 @@ void tst_Scale::twoMonitors()
 {
     QFETCH(QList<e2e::Monitor>, monitors);
     QFETCH(e2e::XwaylandScaling, xwayland);
-    if (xwayland == e2e::XwaylandScaling::NextWholeScale && MutterMajorVersion() < 48)
+    if (xwayland == e2e::XwaylandScaling::NextWholeScale && e2e::MajorVersion(QStringLiteral("mutter")) < 48)
         QSKIP("mutter gives X11 programs the next whole scale from version 48");
     const e2e::Monitor &primary = *std::ranges::find_if(monitors, &e2e::Monitor::primary);
     e2e::Mixer mixer({.server = e2e::DisplayServer::Wayland,

@@ -5,8 +5,6 @@
 #include "win32mixer.h"
 #include "windowchecks.h"
 
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -37,18 +35,6 @@ private slots:
 };
 
 namespace {
-
-// The major version of the Wine on PATH ("wine-10.0"); 0 where it tells none.
-int WineMajorVersion()
-{
-    QProcess wine;
-    wine.start(QStringLiteral("wine"), {QStringLiteral("--version")});
-    wine.waitForFinished(e2e::kPatienceMs);
-    return QRegularExpression(QStringLiteral("wine-(\\d+)"))
-        .match(QString::fromLocal8Bit(wine.readAllStandardOutput()))
-        .captured(1)
-        .toInt();
-}
 
 // _MOTIF_WM_HINTS: which of its fields count, the functions and the decorations.
 constexpr quint32 kMwmHintsFunctions = 1u << 0;
@@ -217,7 +203,7 @@ void tst_Win32Frame::primaryMonitor()
     // (from Xinerama's screens under Xephyr, and from RandR's outputs under the X.Org server
     // alike), and puts the primary's top-left at the X screen's: what the rows would measure is
     // Wine's, not the program's.
-    if (WineMajorVersion() >= 10)
+    if (e2e::MajorVersion(QStringLiteral("wine")) >= 10)
         QSKIP("Wine tells every monitor at the primary's place from version 10");
     e2e::Win32Mixer mixer(dpi, monitors);
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
