@@ -65,9 +65,9 @@ std::vector<OutputSize> ModesOf(const std::vector<WaylandOutput> &outputs);
 // Where the window stays on X11 beside a compositor whose outputs have scales of their own (a
 // laptop at 200 % beside a monitor at 100 %), Xft.dpi tells X11 programs one scale for all of
 // them, the primary output's; each output's own comes from the compositor. The scale of each of
-// Qt's screens, as QT_SCREEN_SCALE_FACTORS takes it ("NAME=2;NAME=1"), so that the window is drawn
-// at the scale of the output it is on. Empty where every output has the same scale, where the two
-// sides' outputs do not pair up (in the same order by place, of the same pixels), or where Xft.dpi is not the
-// primary output's whole scale (a larger text setting, or a fractional scale told in whole
-// numbers): there Xft.dpi alone speaks, as before.
+// Qt's screens, as QT_SCREEN_SCALE_FACTORS takes it ("NAME=2;NAME=1"), so that the window is
+// drawn at the scale of the output it is on. Empty where every output has the same scale, where
+// the two sides' outputs do not pair up (in the same order by place, of the same pixels), or
+// where Xft.dpi is not the primary output's whole scale (a larger text setting, or a fractional
+// scale told in whole numbers): there Xft.dpi alone speaks, as before.
 std::string ScreenScaleFactors(const XScreen &screen, const std::vector<WaylandOutput> &waylandOutputs);
