@@ -301,6 +301,7 @@ void tst_Scale::sharp()
 
 void tst_Scale::twoMonitors_data()
 {
+    QTest::addColumn<e2e::Compositor>("compositor");
     QTest::addColumn<QList<e2e::Monitor>>("monitors");
     QTest::addColumn<e2e::XwaylandScaling>("xwayland");
     // A laptop's panel and a monitor beside it, as GNOME's display settings lay them out, X11
@@ -311,8 +312,9 @@ void tst_Scale::twoMonitors_data()
     const QSize laptop(2560, 1600);
     const QSize monitor(1920, 1080);
     using enum e2e::XwaylandScaling;
-    const auto row = [](const char *tag, const QList<e2e::Monitor> &monitors, e2e::XwaylandScaling xwayland) {
-        QTest::newRow(tag) << monitors << xwayland;
+    const auto row = [](const char *tag, const QList<e2e::Monitor> &monitors, e2e::XwaylandScaling xwayland,
+                        e2e::Compositor compositor = e2e::Compositor::Mutter) {
+        QTest::newRow(tag) << compositor << monitors << xwayland;
     };
     row("the monitor left at 100 %, the laptop right at 100 %, primary",
         {{monitor, {0, 0}, 1, false}, {laptop, {1920, 0}, 1, true}}, OwnPixels);
@@ -344,17 +346,28 @@ void tst_Scale::twoMonitors_data()
         {{laptop, {0, 0}, 2, true}, {monitor, {1280, 0}, 1, false}}, NextWholeScale);
     row("fractional, X11 at the next whole scale: the laptop left at 200 %, the monitor right at 100 %, primary",
         {{laptop, {0, 0}, 2, false}, {monitor, {1280, 0}, 1, true}}, NextWholeScale);
+    // Plasma 6 with two virtual outputs, which KWin makes of one size, and X11 programs that
+    // scale themselves: KWin gives X11 programs every output at the largest scale and scales
+    // their windows down on the others. Xft.dpi is that scale's, as Plasma sets it.
+    const e2e::Compositor plasma = e2e::Compositor::KWin;
+    row("Plasma, X11 programs scale themselves: one at 100 % left, one at 200 % right, primary",
+        {{monitor, {0, 0}, 1, false}, {monitor, {1920, 0}, 2, true}}, OwnPixels, plasma);
+    row("Plasma, X11 programs scale themselves: one at 200 % left, primary, one at 100 % right",
+        {{monitor, {0, 0}, 2, true}, {monitor, {960, 0}, 1, false}}, OwnPixels, plasma);
 }
 
 void tst_Scale::twoMonitors()
 {
+    QFETCH(e2e::Compositor, compositor);
     QFETCH(QList<e2e::Monitor>, monitors);
     QFETCH(e2e::XwaylandScaling, xwayland);
     if (xwayland == e2e::XwaylandScaling::NextWholeScale && e2e::MajorVersion(QStringLiteral("mutter")) < 48)
         QSKIP("mutter gives X11 programs the next whole scale from version 48");
+    if (compositor == e2e::Compositor::KWin && e2e::MajorVersion(QStringLiteral("kwin_wayland")) < 6)
+        QSKIP("KWin gives each output a scale of its own from version 6; 5.27 takes one for all");
     const e2e::Monitor &primary = *std::ranges::find_if(monitors, &e2e::Monitor::primary);
     e2e::Mixer mixer({.server = e2e::DisplayServer::Wayland,
-                      .compositor = e2e::Compositor::Mutter,
+                      .compositor = compositor,
                       .dpi = qRound(96 * primary.scale),
                       .colorScheme = e2e::kDistinctColors,
                       .outputScale = e2e::OutputScale{primary.scale, xwayland},
@@ -368,14 +381,20 @@ void tst_Scale::twoMonitors()
         byPlace, {}, [](const e2e::Monitor &monitor) { return std::pair(monitor.place.x(), monitor.place.y()); });
     const QList<e2e::XMonitor> seen = session.monitors();
     QCOMPARE(seen.size(), byPlace.size());
-    const auto topLeft = [&](const e2e::Monitor &monitor) {
+    const auto onX = [&](const e2e::Monitor &monitor) {
         const auto at =
             std::ranges::find_if(byPlace, [&](const e2e::Monitor &each) { return each.place == monitor.place; });
-        return seen[at - byPlace.begin()].geometry.topLeft();
+        return seen[at - byPlace.begin()].geometry;
+    };
+    const auto topLeft = [&](const e2e::Monitor &monitor) { return onX(monitor).topLeft(); };
+    // The X11 pixels that show the design's pixel on the monitor: its scale times the X11 pixels
+    // the compositor gives each of its own (more where it scales X11 windows down there).
+    const auto scaleOnX = [&](const e2e::Monitor &monitor) {
+        return monitor.scale * onX(monitor).width() / monitor.size.width();
     };
     // The design's client area at the monitor's scale, from the point on it.
-    const auto designed = [](const e2e::Monitor &monitor, QPoint place) {
-        return QRect(place, e2e::kClientAreaAt96Dpi.size() * monitor.scale);
+    const auto designed = [&](const e2e::Monitor &monitor, QPoint place) {
+        return QRect(place, e2e::kClientAreaAt96Dpi.size() * scaleOnX(monitor));
     };
     // Every caption whole at the monitor's scale, the window at the client area, once the
     // window has been drawn anew there; else what the last look saw.
@@ -385,7 +404,7 @@ void tst_Scale::twoMonitors()
             [&] {
                 for (const auto &[label, text] : kCaptions) {
                     const QRect place =
-                        e2e::PlaceOnScreen(e2e::DesignOf(label), clientArea, qRound(96 * monitor.scale));
+                        e2e::PlaceOnScreen(e2e::DesignOf(label), clientArea, qRound(96 * scaleOnX(monitor)));
                     mismatch = e2e::CaptionMismatch(session.settledGrab(place), text, e2e::kDistinctColors.buttonText);
                     if (!mismatch.isEmpty()) {
                         mismatch.prepend(QString::fromUtf8(label) + u' ');
@@ -400,7 +419,7 @@ void tst_Scale::twoMonitors()
     // mutter keeps X11 windows on its logical grid: at the next whole scale of 2, an odd place
     // or size comes out a pixel more or less.
     const int slack = xwayland == e2e::XwaylandScaling::NextWholeScale ? 1 : 0;
-    const QRect opened = designed(primary, topLeft(primary) + e2e::kClientAreaAt96Dpi.topLeft() * primary.scale);
+    const QRect opened = designed(primary, topLeft(primary) + e2e::kClientAreaAt96Dpi.topLeft() * scaleOnX(primary));
     const QMargins off(slack, slack, slack, slack);
     QVERIFY2(session.clientArea().contains(opened - off) && (opened + off).contains(session.clientArea()),
              qPrintable(QStringLiteral("the client area is at %1,%2, %3x%4 on %5")

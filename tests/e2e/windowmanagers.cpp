@@ -164,9 +164,10 @@ bool Session::startDesktopCompositor()
         arguments << QStringLiteral("--wayland-display=") + waylandDisplay_ << QStringLiteral("--") << reporter;
         launch(name, name, arguments, compositorEnvironment);
     } else {
-        if (!options_.monitors.isEmpty())
-            return fail(QStringLiteral("the session gives KWin one output"));
+        // KWin's virtual outputs all have one mode.
         const QSize screen = monitors.front().size;
+        if (std::ranges::any_of(monitors, [&screen](const Monitor &monitor) { return monitor.size != screen; }))
+            return fail(QStringLiteral("KWin's virtual outputs are all of one size"));
         name = QStringLiteral("kwin_wayland");
         QString program = name;
         // Debian gives kwin_wayland a file capability, which a container may refuse to grant: a
@@ -182,10 +183,12 @@ bool Session::startDesktopCompositor()
                 return fail(QStringLiteral("kwin_wayland does not start (%1), nor can it be copied to %2")
                                 .arg(probe.errorString(), program));
         }
-        // KWin takes the output's size in logical pixels, which --scale multiplies.
-        const double scale = options_.outputScale ? options_.outputScale->scale : 1;
+        // KWin takes the output's size in logical pixels, which --scale multiplies; several
+        // outputs take their scales from the output configuration alone.
+        const double scale = options_.outputScale && options_.monitors.isEmpty() ? options_.outputScale->scale : 1;
         launch(name, program,
-               {QStringLiteral("--virtual"), QStringLiteral("--xwayland"), QStringLiteral("--width"),
+               {QStringLiteral("--virtual"), QStringLiteral("--xwayland"), QStringLiteral("--output-count"),
+                QString::number(monitors.size()), QStringLiteral("--width"),
                 QString::number(qRound(screen.width() / scale)), QStringLiteral("--height"),
                 QString::number(qRound(screen.height() / scale)), QStringLiteral("--scale"), QString::number(scale),
                 QStringLiteral("--socket"), waylandDisplay_, QStringLiteral("--no-lockscreen"), reporter},
@@ -240,14 +243,27 @@ bool Session::writeScaleSettings(QProcessEnvironment &compositorEnvironment)
                                                .arg(themselves ? QStringLiteral("true") : QStringLiteral("false"))});
         files.append(
             {QStringLiteral("kwinrc"), QStringLiteral("[Xwayland]\nScale=%1\n").arg(themselves ? output.scale : 1.0)});
-        // The output's scale: KWin 5.27 takes it from --scale, KWin 6 from the output
+        // The outputs' scales, places (in logical pixels) and the primary one, first in priority:
+        // KWin 5.27 takes one scale for all from --scale, KWin 6 each from the output
         // configuration that Plasma's display settings keep, by the output's connector.
-        files.append(
-            {QStringLiteral("kwinoutputconfig.json"),
-             QStringLiteral("[{\"name\": \"outputs\", \"data\": [{\"connectorName\": \"Virtual-0\", \"scale\": %1}]},"
-                            " {\"name\": \"setups\", \"data\": [{\"lidClosed\": false, \"outputs\": [{\"enabled\": "
-                            "true, \"outputIndex\": 0, \"position\": {\"x\": 0, \"y\": 0}, \"priority\": 0}]}]}]\n")
-                 .arg(output.scale)});
+        QStringList scales;
+        QStringList places;
+        const QList<Monitor> monitors = outputs();
+        for (qsizetype index = 0; index < monitors.size(); ++index) {
+            const Monitor &monitor = monitors[index];
+            scales
+                << QStringLiteral("{\"connectorName\": \"Virtual-%1\", \"scale\": %2}").arg(index).arg(monitor.scale);
+            places << QStringLiteral("{\"enabled\": true, \"outputIndex\": %1, \"position\": {\"x\": %2, \"y\": %3}, "
+                                     "\"priority\": %4}")
+                          .arg(index)
+                          .arg(monitor.place.x())
+                          .arg(monitor.place.y())
+                          .arg(monitor.primary ? 0 : index + 1);
+        }
+        files.append({QStringLiteral("kwinoutputconfig.json"),
+                      QStringLiteral("[{\"name\": \"outputs\", \"data\": [%1]}, {\"name\": \"setups\", \"data\": "
+                                     "[{\"lidClosed\": false, \"outputs\": [%2]}]}]\n")
+                          .arg(scales.join(QStringLiteral(", ")), places.join(QStringLiteral(", ")))});
     }
     for (const auto &[name, text] : files) {
         const QString path = config.filePath(name);
