@@ -119,8 +119,9 @@ void tst_Platform::scaleFactors_data()
     QTest::newRow("no Xft.dpi, the primary at 100 %")
         << XScreen{{primaryMonitor, otherLaptop}, 0} << Outputs{monitorAt1, laptopAt2}
         << QStringLiteral("XWAYLAND0=1;XWAYLAND1=2");
-    // mutter 48 tells Wayland clients its logical layout, and X11 programs that layout times
-    // the largest scale, each output in its own pixels: the same order.
+    // A compositor that lays out in logical pixels gives X11 programs that layout times the
+    // largest scale, and scales their windows down itself on the others, even where Xwayland
+    // tells each output in its own pixels (mutter 48): Xft.dpi alone speaks.
     WaylandOutput laptopLeft = laptopAt2;
     laptopLeft.x = 0;
     WaylandOutput monitorRight = monitorAt1;
@@ -130,8 +131,7 @@ void tst_Platform::scaleFactors_data()
     XOutput monitorAtRight = monitor;
     monitorAtRight.x = 2560;
     QTest::newRow("places in logical pixels on the compositor's side")
-        << XScreen{{laptopAtLeft, monitorAtRight}, 192} << Outputs{laptopLeft, monitorRight}
-        << QStringLiteral("XWAYLAND1=2;XWAYLAND0=1");
+        << XScreen{{laptopAtLeft, monitorAtRight}, 192} << Outputs{laptopLeft, monitorRight} << QString();
     // Xft.dpi alone, as before, where there is nothing to add or it does not speak of the
     // primary output's whole scale.
     WaylandOutput monitorAt2 = monitorAt1;

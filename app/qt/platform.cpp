@@ -256,11 +256,11 @@ std::string ScreenScaleFactors(const XScreen &screen, const std::vector<WaylandO
     std::vector<WaylandOutput> wayland = waylandOutputs;
     if (xOutputs.size() < 2 || xOutputs.size() != wayland.size())
         return {};
-    // The two sides place the outputs each in its own units (mutter 48 tells Wayland clients its
-    // logical layout, and X11 programs that layout times the largest scale), but in the same
-    // order. Each X11 output must have the pixels of the same output's mode: where the
-    // compositor gives X11 programs other pixels (KWin's "apply scaling themselves" beside an
-    // output of a larger scale) it also scales their windows itself.
+    // Each X11 output must stand where the compositor has it and have the pixels of its mode.
+    // A compositor that lays out in logical pixels (KWin; mutter 48 with fractional scaling)
+    // gives X11 programs that layout times the largest scale, and scales their windows down on
+    // the outputs of smaller scales itself, even where Xwayland tells such an output in its
+    // mode's pixels (mutter 48): there Xft.dpi, the largest scale's, is right on every output.
     const auto byPlace = [](const auto &output) { return std::pair(output.x, output.y); };
     std::ranges::stable_sort(xOutputs, {}, byPlace);
     std::ranges::stable_sort(wayland, {}, byPlace);
@@ -270,7 +270,8 @@ std::string ScreenScaleFactors(const XScreen &screen, const std::vector<WaylandO
         const OutputSize &mode = wayland[index].mode;
         const bool samePixels = (near(x.width, mode.width) && near(x.height, mode.height))
                                 || (near(x.width, mode.height) && near(x.height, mode.width));
-        if (xOutputs[index].name.empty() || !samePixels || wayland[index].scale < 1)
+        const bool samePlace = xOutputs[index].x == wayland[index].x && xOutputs[index].y == wayland[index].y;
+        if (xOutputs[index].name.empty() || !samePixels || !samePlace || wayland[index].scale < 1)
             return {};
     }
     // Qt's primary screen: RandR's primary output, the first the server tells where none is.

@@ -67,7 +67,7 @@ std::vector<OutputSize> ModesOf(const std::vector<WaylandOutput> &outputs);
 // them, the primary output's; each output's own comes from the compositor. The scale of each of
 // Qt's screens, as QT_SCREEN_SCALE_FACTORS takes it ("NAME=2;NAME=1"), so that the window is
 // drawn at the scale of the output it is on. Empty where every output has the same scale, where
-// the two sides' outputs do not pair up (in the same order by place, of the same pixels), or
+// the two sides' outputs do not pair up (at the same places, of the same pixels), or
 // where Xft.dpi is not the primary output's whole scale (a larger text setting, or a fractional
 // scale told in whole numbers): there Xft.dpi alone speaks, as before.
 std::string ScreenScaleFactors(const XScreen &screen, const std::vector<WaylandOutput> &waylandOutputs);

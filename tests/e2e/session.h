@@ -133,9 +133,8 @@ public:
     // Moves the window as the end of a drag of its title bar leaves it, its client area's
     // top-left to the rectangle's, and waits until the client area is that rectangle: at the
     // place, and of the size the window takes there. The request is made again while the
-    // window is elsewhere, as icewm now and then passes one over. Each edge may come out up to
-    // slack pixels off, where the window manager keeps windows on a grid of its own.
-    [[nodiscard]] bool moveProgramWindow(const QRect &clientArea, int slack = 0);
+    // window is elsewhere, as icewm now and then passes one over.
+    [[nodiscard]] bool moveProgramWindow(const QRect &clientArea);
     // What the screen shows in the rectangle, pixel for pixel; null where it leaves the screen.
     // Under a compositing manager, a rectangle inside the program's window is read from the
     // window's own contents.

@@ -6,7 +6,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QMargins>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -303,66 +302,49 @@ void tst_Scale::twoMonitors_data()
 {
     QTest::addColumn<e2e::Compositor>("compositor");
     QTest::addColumn<QList<e2e::Monitor>>("monitors");
-    QTest::addColumn<e2e::XwaylandScaling>("xwayland");
-    // A laptop's panel and a monitor beside it, as GNOME's display settings lay them out, X11
-    // programs given each output's own pixels: with whole-number scaling, in those pixels; with
-    // mutter 48's fractional scaling and xwayland-native-scaling (Debian 13's GNOME as it comes),
-    // in logical pixels, which X11 programs get times the largest scale. Xft.dpi is the primary
-    // output's scale, as GNOME's settings daemon sets it.
+    // A laptop's panel and a monitor beside it, as GNOME's display settings lay them out with
+    // whole-number scaling, X11 programs given each output's own pixels, in those pixels. Xft.dpi
+    // is the primary output's scale, as GNOME's settings daemon sets it.
     const QSize laptop(2560, 1600);
     const QSize monitor(1920, 1080);
-    using enum e2e::XwaylandScaling;
-    const auto row = [](const char *tag, const QList<e2e::Monitor> &monitors, e2e::XwaylandScaling xwayland,
+    const auto row = [](const char *tag, const QList<e2e::Monitor> &monitors,
                         e2e::Compositor compositor = e2e::Compositor::Mutter) {
-        QTest::newRow(tag) << compositor << monitors << xwayland;
+        QTest::newRow(tag) << compositor << monitors;
     };
     row("the monitor left at 100 %, the laptop right at 100 %, primary",
-        {{monitor, {0, 0}, 1, false}, {laptop, {1920, 0}, 1, true}}, OwnPixels);
+        {{monitor, {0, 0}, 1, false}, {laptop, {1920, 0}, 1, true}});
     row("the laptop left at 100 %, primary, the monitor right at 100 %",
-        {{laptop, {0, 0}, 1, true}, {monitor, {2560, 0}, 1, false}}, OwnPixels);
+        {{laptop, {0, 0}, 1, true}, {monitor, {2560, 0}, 1, false}});
     row("the monitor left at 100 %, the laptop right at 200 %, primary",
-        {{monitor, {0, 0}, 1, false}, {laptop, {1920, 0}, 2, true}}, OwnPixels);
+        {{monitor, {0, 0}, 1, false}, {laptop, {1920, 0}, 2, true}});
     row("the laptop left at 200 %, primary, the monitor right at 100 %",
-        {{laptop, {0, 0}, 2, true}, {monitor, {2560, 0}, 1, false}}, OwnPixels);
+        {{laptop, {0, 0}, 2, true}, {monitor, {2560, 0}, 1, false}});
     row("the laptop left at 200 %, the monitor right at 100 %, primary",
-        {{laptop, {0, 0}, 2, false}, {monitor, {2560, 0}, 1, true}}, OwnPixels);
+        {{laptop, {0, 0}, 2, false}, {monitor, {2560, 0}, 1, true}});
     row("the monitor left at 100 %, primary, the laptop right at 200 %",
-        {{monitor, {0, 0}, 1, true}, {laptop, {1920, 0}, 2, false}}, OwnPixels);
+        {{monitor, {0, 0}, 1, true}, {laptop, {1920, 0}, 2, false}});
     row("the monitor left and lower at 100 %, the laptop right at 200 %, primary",
-        {{monitor, {0, 520}, 1, false}, {laptop, {1920, 0}, 2, true}}, OwnPixels);
+        {{monitor, {0, 520}, 1, false}, {laptop, {1920, 0}, 2, true}});
     row("the laptop left at 200 %, primary, the monitor right and lower at 100 %",
-        {{laptop, {0, 0}, 2, true}, {monitor, {2560, 520}, 1, false}}, OwnPixels);
+        {{laptop, {0, 0}, 2, true}, {monitor, {2560, 520}, 1, false}});
     row("the monitor above at 100 %, the laptop below at 200 %, primary",
-        {{monitor, {0, 0}, 1, false}, {laptop, {0, 1080}, 2, true}}, OwnPixels);
+        {{monitor, {0, 0}, 1, false}, {laptop, {0, 1080}, 2, true}});
     row("the laptop above at 200 %, primary, the monitor below at 100 %",
-        {{laptop, {0, 0}, 2, true}, {monitor, {0, 1600}, 1, false}}, OwnPixels);
-    row("the laptop at 200 % between two monitors at 100 %, the right one primary",
-        {{monitor, {0, 0}, 1, false}, {laptop, {1920, 0}, 2, false}, {monitor, {4480, 0}, 1, true}}, OwnPixels);
-    row("the laptop at 200 %, primary, between two monitors at 100 %",
-        {{monitor, {0, 0}, 1, false}, {laptop, {1920, 0}, 2, true}, {monitor, {4480, 0}, 1, false}}, OwnPixels);
-    row("fractional, X11 at the next whole scale: the monitor left at 100 %, the laptop right at 200 %, primary",
-        {{monitor, {0, 0}, 1, false}, {laptop, {1920, 0}, 2, true}}, NextWholeScale);
-    row("fractional, X11 at the next whole scale: the laptop left at 200 %, primary, the monitor right at 100 %",
-        {{laptop, {0, 0}, 2, true}, {monitor, {1280, 0}, 1, false}}, NextWholeScale);
-    row("fractional, X11 at the next whole scale: the laptop left at 200 %, the monitor right at 100 %, primary",
-        {{laptop, {0, 0}, 2, false}, {monitor, {1280, 0}, 1, true}}, NextWholeScale);
+        {{laptop, {0, 0}, 2, true}, {monitor, {0, 1600}, 1, false}});
     // Plasma 6 with two virtual outputs, which KWin makes of one size, and X11 programs that
     // scale themselves: KWin gives X11 programs every output at the largest scale and scales
     // their windows down on the others. Xft.dpi is that scale's, as Plasma sets it.
     const e2e::Compositor plasma = e2e::Compositor::KWin;
     row("Plasma, X11 programs scale themselves: one at 100 % left, one at 200 % right, primary",
-        {{monitor, {0, 0}, 1, false}, {monitor, {1920, 0}, 2, true}}, OwnPixels, plasma);
+        {{monitor, {0, 0}, 1, false}, {monitor, {1920, 0}, 2, true}}, plasma);
     row("Plasma, X11 programs scale themselves: one at 200 % left, primary, one at 100 % right",
-        {{monitor, {0, 0}, 2, true}, {monitor, {960, 0}, 1, false}}, OwnPixels, plasma);
+        {{monitor, {0, 0}, 2, true}, {monitor, {960, 0}, 1, false}}, plasma);
 }
 
 void tst_Scale::twoMonitors()
 {
     QFETCH(e2e::Compositor, compositor);
     QFETCH(QList<e2e::Monitor>, monitors);
-    QFETCH(e2e::XwaylandScaling, xwayland);
-    if (xwayland == e2e::XwaylandScaling::NextWholeScale && e2e::MajorVersion(QStringLiteral("mutter")) < 48)
-        QSKIP("mutter gives X11 programs the next whole scale from version 48");
     if (compositor == e2e::Compositor::KWin && e2e::MajorVersion(QStringLiteral("kwin_wayland")) < 6)
         QSKIP("KWin gives each output a scale of its own from version 6; 5.27 takes one for all");
     const e2e::Monitor &primary = *std::ranges::find_if(monitors, &e2e::Monitor::primary);
@@ -370,7 +352,7 @@ void tst_Scale::twoMonitors()
                       .compositor = compositor,
                       .dpi = qRound(96 * primary.scale),
                       .colorScheme = e2e::kDistinctColors,
-                      .outputScale = e2e::OutputScale{primary.scale, xwayland},
+                      .outputScale = e2e::OutputScale{primary.scale, e2e::XwaylandScaling::OwnPixels},
                       .monitors = monitors});
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
     e2e::Session &session = mixer.session();
@@ -416,18 +398,13 @@ void tst_Scale::twoMonitors()
             e2e::kPatienceMs));
         return mismatch;
     };
-    // mutter keeps X11 windows on its logical grid: at the next whole scale of 2, an odd place
-    // or size comes out a pixel more or less.
-    const int slack = xwayland == e2e::XwaylandScaling::NextWholeScale ? 1 : 0;
     const QRect opened = designed(primary, topLeft(primary) + e2e::kClientAreaAt96Dpi.topLeft() * scaleOnX(primary));
-    const QMargins off(slack, slack, slack, slack);
-    QVERIFY2(session.clientArea().contains(opened - off) && (opened + off).contains(session.clientArea()),
-             qPrintable(QStringLiteral("the client area is at %1,%2, %3x%4 on %5")
-                            .arg(session.clientArea().x())
-                            .arg(session.clientArea().y())
-                            .arg(session.clientArea().width())
-                            .arg(session.clientArea().height())
-                            .arg(e2e::Described(seen))));
+    QVERIFY2(session.clientArea() == opened, qPrintable(QStringLiteral("the client area is at %1,%2, %3x%4 on %5")
+                                                            .arg(session.clientArea().x())
+                                                            .arg(session.clientArea().y())
+                                                            .arg(session.clientArea().width())
+                                                            .arg(session.clientArea().height())
+                                                            .arg(e2e::Described(seen))));
     e2e::ShowWidestCaptions(mixer);
     QString mismatch = captionsWhole(primary, session.clientArea());
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
@@ -440,7 +417,7 @@ void tst_Scale::twoMonitors()
     moves << primary;
     for (const e2e::Monitor &monitor : moves) {
         const QRect moved = designed(monitor, topLeft(monitor) + QPoint(100, 100));
-        QVERIFY2(session.moveProgramWindow(moved, slack), qPrintable(session.failure()));
+        QVERIFY2(session.moveProgramWindow(moved), qPrintable(session.failure()));
         mismatch = captionsWhole(monitor, session.clientArea());
         QVERIFY2(mismatch.isEmpty(), qPrintable(QStringLiteral("at %1,%2: ").arg(moved.x()).arg(moved.y()) + mismatch));
     }

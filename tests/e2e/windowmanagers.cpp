@@ -341,7 +341,6 @@ bool Session::applyMutterLayout()
         const double wanted = monitor.scale;
         scales << *std::ranges::min_element(output.scales, {},
                                             [wanted](double offered) { return std::abs(offered - wanted); });
-        // Temporarily, as the display settings apply a layout before the user keeps it.
         logical << QStringLiteral("(%1, %2, %3, uint32 0, %4, [('%5', '%6', @a{sv} {})])")
                        .arg(monitor.place.x())
                        .arg(monitor.place.y())
@@ -349,10 +348,13 @@ bool Session::applyMutterLayout()
                             monitor.primary ? QStringLiteral("true") : QStringLiteral("false"), output.connector,
                             output.mode);
     }
+    // Kept (method 2), as the display settings keep a layout once the user confirms it: mutter
+    // undoes a temporary one (method 1) when 20 seconds pass unconfirmed, which a test on a
+    // loaded machine outlasts. It keeps the layout in the session's own configuration folder.
     if (!runToEnd(QStringLiteral("gdbus"),
                   call
                       + QStringList{interface + QStringLiteral("ApplyMonitorsConfig"), serial.captured(1),
-                                    QStringLiteral("1"), u'[' + logical.join(QStringLiteral(", ")) + u']',
+                                    QStringLiteral("2"), u'[' + logical.join(QStringLiteral(", ")) + u']',
                                     QStringLiteral("@a{sv} {}")}))
         return false;
     // Whether mutter took it, from what it tells its display settings: each logical monitor's
@@ -384,18 +386,53 @@ bool Session::applyMutterLayout()
         const auto geometry = Owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, root_), nullptr));
         return geometry ? QSize(geometry->width, geometry->height) : QSize();
     };
+    bool xwaylandTook = false;
     if (options_.outputScale && options_.outputScale->xwayland != XwaylandScaling::OwnPixels) {
         // Where X11 programs get other pixels than the outputs', Xwayland's screen changes size.
         QRect ownPixels;
         for (const Monitor &monitor : monitors)
             ownPixels |= QRect(monitor.place, monitor.size);
-        return QTest::qWaitFor([&] { return screenSize() != ownPixels.size(); }, kPatienceMs)
-               || fail(QStringLiteral("Xwayland's screen stays %1x%2 at mutter's scales")
-                           .arg(ownPixels.width())
-                           .arg(ownPixels.height()));
+        xwaylandTook = QTest::qWaitFor([&] { return screenSize() != ownPixels.size(); }, kPatienceMs)
+                       || fail(QStringLiteral("Xwayland's screen stays %1x%2 at mutter's scales")
+                                   .arg(ownPixels.width())
+                                   .arg(ownPixels.height()));
+    } else {
+        // Xwayland tells X11 programs the layout as it comes, each output in its own pixels.
+        xwaylandTook = waitForXMonitors(QStringLiteral("Xwayland"));
     }
-    // Xwayland tells X11 programs the layout as it comes, each output in its own pixels.
-    return waitForXMonitors(QStringLiteral("Xwayland"));
+    if (!xwaylandTook)
+        return false;
+    // mutter, as the X server's window manager, takes the new layout in from the X server in its
+    // own time, and until then places a new window by the old one; it has once it tells each
+    // monitor's work area there (_GTK_WORKAREAS_D0, which GTK reads), one for each of RandR's.
+    const auto workAreas = [this] {
+        const QList<quint32> items = property32(root_, "_GTK_WORKAREAS_D0");
+        QList<QRect> areas;
+        for (qsizetype index = 0; index + 3 < items.size(); index += 4)
+            areas << QRect(int(items[index]), int(items[index + 1]), int(items[index + 2]), int(items[index + 3]));
+        return areas;
+    };
+    QList<QRect> areasTold;
+    QList<QRect> onX;
+    const bool managerTook = QTest::qWaitFor(
+        [&] {
+            onX.clear();
+            for (const XMonitor &monitor : this->monitors())
+                onX << monitor.geometry;
+            areasTold = workAreas();
+            return areasTold.size() == onX.size() && std::ranges::all_of(onX, [&areasTold](const QRect &monitor) {
+                       return std::ranges::any_of(areasTold,
+                                                  [&monitor](const QRect &area) { return monitor.contains(area); });
+                   });
+        },
+        kPatienceMs);
+    if (managerTook)
+        return true;
+    QStringList areas;
+    for (const QRect &area : areasTold)
+        areas << QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
+    return fail(QStringLiteral("mutter tells work areas %1 on Xwayland's monitors %2")
+                    .arg(areas.join(QStringLiteral(", ")), Described(this->monitors())));
 }
 
 } // namespace e2e

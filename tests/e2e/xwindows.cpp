@@ -8,7 +8,6 @@
 
 #include <QColor>
 #include <QElapsedTimer>
-#include <QMargins>
 #include <QPoint>
 #include <QTest>
 
@@ -134,16 +133,20 @@ QList<XMonitor> XWindows::monitors() const
     return told;
 }
 
-bool Session::moveProgramWindow(const QRect &clientArea, int slack)
+bool Session::moveProgramWindow(const QRect &clientArea)
 {
     QRect seen;
+    QElapsedTimer sinceAsked;
     const bool moved = QTest::qWaitFor(
         [&] {
-            seen = this->clientArea();
-            const QMargins off(slack, slack, slack, slack);
-            if (seen.contains(clientArea - off) && (clientArea + off).contains(seen))
+            if ((seen = this->clientArea()) == clientArea)
                 return true;
-            move(window_, clientArea.topLeft());
+            // Once a second at most, so that the window manager and the program take each
+            // request in, and the size that comes with the new screen, before the next.
+            if (!sinceAsked.isValid() || sinceAsked.elapsed() >= 1000) {
+                move(window_, clientArea.topLeft());
+                sinceAsked.start();
+            }
             return false;
         },
         kPatienceMs);
