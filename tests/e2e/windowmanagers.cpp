@@ -430,7 +430,7 @@ bool Session::applyMutterLayout()
         return true;
     QStringList areas;
     for (const QRect &area : areasTold)
-        areas << QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
+        areas << Described(area);
     return fail(QStringLiteral("mutter tells work areas %1 on Xwayland's monitors %2")
                     .arg(areas.join(QStringLiteral(", ")), Described(this->monitors())));
 }

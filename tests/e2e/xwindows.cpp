@@ -105,16 +105,16 @@ QRect XWindows::screenGeometry(xcb_window_t window) const
     return {origin->dst_x, origin->dst_y, geometry->width, geometry->height};
 }
 
+QString Described(const QRect &rect)
+{
+    return QStringLiteral("%1x%2+%3+%4").arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y());
+}
+
 QString Described(const QList<XMonitor> &monitors)
 {
     QStringList text;
     for (const XMonitor &monitor : monitors)
-        text << QStringLiteral("%1x%2+%3+%4%5")
-                    .arg(monitor.geometry.width())
-                    .arg(monitor.geometry.height())
-                    .arg(monitor.geometry.x())
-                    .arg(monitor.geometry.y())
-                    .arg(monitor.primary ? QStringLiteral(" primary") : QString());
+        text << Described(monitor.geometry) + (monitor.primary ? QStringLiteral(" primary") : QString());
     return text.isEmpty() ? QStringLiteral("none") : text.join(QStringLiteral(", "));
 }
 
@@ -151,15 +151,8 @@ bool Session::moveProgramWindow(const QRect &clientArea)
         },
         kPatienceMs);
     return moved
-           || fail(QStringLiteral("the window's client area is at %1,%2, %3x%4, not %5,%6, %7x%8")
-                       .arg(seen.x())
-                       .arg(seen.y())
-                       .arg(seen.width())
-                       .arg(seen.height())
-                       .arg(clientArea.x())
-                       .arg(clientArea.y())
-                       .arg(clientArea.width())
-                       .arg(clientArea.height()));
+           || fail(
+               QStringLiteral("the window's client area is %1, not %2").arg(Described(seen), Described(clientArea)));
 }
 
 void XWindows::move(xcb_window_t window, QPoint topLeft) const

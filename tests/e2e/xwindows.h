@@ -20,7 +20,8 @@ struct XMonitor {
     bool primary = false;
     friend bool operator==(const XMonitor &, const XMonitor &) = default;
 };
-// "1920x1080+0+0 primary, ...", for a failure message.
+// "1920x1080+0+0", and "1920x1080+0+0 primary, ...", for a failure message.
+QString Described(const QRect &rect);
 QString Described(const QList<XMonitor> &monitors);
 
 // The windows of the session's X server as the test reads them through a connection of its
