@@ -31,6 +31,8 @@ private slots:
     void sharp();
     void twoMonitors_data();
     void twoMonitors();
+    void twoMonitorsOnWayland_data();
+    void twoMonitorsOnWayland();
     void userPlatform();
 };
 
@@ -51,7 +53,8 @@ const std::pair<std::string_view, QColor> kCaptions[] = {
 QStringList ScaleLines(const QString &debug)
 {
     static const QRegularExpression line(
-        QStringLiteral("^.*(wl_output[@#]\\d+\\.(mode|scale)|set_buffer_scale|preferred_scale|set_destination|"
+        QStringLiteral("^.*(wl_output[@#]\\d+\\.(mode|scale)|wl_surface[@#]\\d+\\.enter|set_buffer_scale|preferred_"
+                       "scale|set_destination|"
                        "set_window_geometry|create_buffer|decoration_v1[@#]\\d+\\.configure).*$"),
         QRegularExpression::MultilineOption);
     QStringList lines;
@@ -68,6 +71,7 @@ struct WaylandWindow {
     bool compositorFrame = false; // the compositor draws the frame (xdg-decoration's server side)
     int bufferScale = 1;
     double preferredScale = 0; // the compositor's, once it tells one
+    int outputScale = 0;       // the whole scale of the output it last entered, once it enters one
     QSize destination;         // the viewport's, the surface's size in logical pixels
     QRect geometry;            // the window's in the surface, in logical pixels, Qt's frame included
     QPoint content;            // where the region it calls opaque, the widgets', starts
@@ -127,6 +131,7 @@ WaylandWindow ReadWaylandWindow(const QString &debug)
     QHash<int, int> surfaceOfViewport;
     QHash<int, QSize> buffers;
     QHash<int, QPoint> regions;
+    QHash<int, int> outputScales;
     int surface = -1, xdgSurface = -1, toplevel = -1, decoration = -1;
     QSize attached;
     for (const QRegularExpressionMatch &line : message.globalMatch(debug)) {
@@ -151,6 +156,8 @@ WaylandWindow ReadWaylandWindow(const QString &debug)
             surfaceOfViewport[argumentIds[0]] = argumentIds[1];
         else if (name == u"create_buffer" && values.size() >= 4)
             buffers[argumentIds.value(0)] = QSize(values[1], values[2]);
+        else if (interface == u"wl_output" && name == u"scale")
+            outputScales[id] = values.value(0, 1);
         else if (interface == u"wl_region" && name == u"add" && values.size() == 4)
             regions[id] = QPoint(values[0], values[1]);
         else if (interface == u"zxdg_toplevel_decoration_v1" && id == decoration && name == u"configure")
@@ -167,6 +174,8 @@ WaylandWindow ReadWaylandWindow(const QString &debug)
         else if (interface == u"wl_surface" && id == surface) {
             if (name == u"set_buffer_scale")
                 window.bufferScale = values.value(0, 1);
+            else if (name == u"enter" && !argumentIds.isEmpty())
+                window.outputScale = outputScales.value(argumentIds[0], 1);
             else if (name == u"set_opaque_region" && !argumentIds.isEmpty())
                 window.content = regions.value(argumentIds[0]);
             else if (name == u"attach")
@@ -421,6 +430,55 @@ void tst_Scale::twoMonitors()
         mismatch = captionsWhole(monitor, session.clientArea());
         QVERIFY2(mismatch.isEmpty(), qPrintable(QStringLiteral("at %1,%2: ").arg(moved.x()).arg(moved.y()) + mismatch));
     }
+}
+
+// Where mutter scales X11 windows up on two monitors of their own scales (fractional scaling, its
+// layout in logical pixels), the program takes Wayland: mutter places the window, and the window
+// is drawn at the scale of the output it enters.
+void tst_Scale::twoMonitorsOnWayland_data()
+{
+    QTest::addColumn<QList<e2e::Monitor>>("monitors");
+    const QSize laptop(2560, 1600);
+    const QSize monitor(1920, 1080);
+    QTest::newRow("the monitor left at 100 %, the laptop right at 200 %, primary")
+        << QList<e2e::Monitor>{{monitor, {0, 0}, 1, false}, {laptop, {1920, 0}, 2, true}};
+    QTest::newRow("the laptop left at 200 %, primary, the monitor right at 100 %")
+        << QList<e2e::Monitor>{{laptop, {0, 0}, 2, true}, {monitor, {1280, 0}, 1, false}};
+}
+
+void tst_Scale::twoMonitorsOnWayland()
+{
+    QFETCH(QList<e2e::Monitor>, monitors);
+    e2e::Mixer mixer({.server = e2e::DisplayServer::Wayland,
+                      .compositor = e2e::Compositor::Mutter,
+                      .programVariables = {QStringLiteral("WAYLAND_DEBUG=client")},
+                      .colorScheme = e2e::kDistinctColors,
+                      .outputScale = e2e::OutputScale{2, e2e::XwaylandScaling::Logical},
+                      .monitors = monitors,
+                      .programOnWayland = true});
+    QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
+    e2e::Session &session = mixer.session();
+    QString debug;
+    WaylandWindow window;
+    QList<xcb_window_t> xWindows;
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            debug += QString::fromLocal8Bit(session.program().readAllStandardError());
+            window = ReadWaylandWindow(debug);
+            xWindows = session.programWindows();
+            return (window.outputScale > 0 && window.drawnAt(window.outputScale)) || !xWindows.isEmpty();
+        },
+        e2e::kPatienceMs));
+    const QString saw = QStringLiteral("the program's lines:\n") + ScaleLines(debug).join(u'\n');
+    qInfo("a Wayland window on an output of scale %d, buffer %dx%d at scale %g", window.outputScale,
+          window.buffer.width(), window.buffer.height(), window.scale());
+    QVERIFY2(xWindows.isEmpty(), qPrintable(saw));
+    QVERIFY2(window.made && window.outputScale > 0, qPrintable(saw));
+    QVERIFY2(window.drawnAt(window.outputScale), qPrintable(saw));
+    const QSizeF onScreen = QSizeF(window.clientArea()) * window.scale();
+    const QSizeF designed = QSizeF(e2e::kClientAreaAt96Dpi.size()) * window.outputScale;
+    QCOMPARE_LE(std::abs(onScreen.width() - designed.width()), 2.0);
+    QCOMPARE_LE(std::abs(onScreen.height() - designed.height()), 2.0);
 }
 
 // A user who asks Qt for X11 gets it, even where the compositor scales X11 windows up.
