@@ -74,11 +74,12 @@ struct SessionOptions {
     std::optional<OutputScale> outputScale = std::nullopt;
     // On Xvfb, a second screen of this size beside the first (DISPLAY's ":n.1"); none: one screen.
     std::optional<QSize> secondScreen = std::nullopt;
-    // Several monitors. On mutter, its outputs, each at its own scale, in place of outputScale's
-    // one (whose scale it then ignores; its Xwayland scaling stands). On X11, in place of Xvfb's
-    // one screen, the screens of Xephyr (which draws into an Xvfb of its own) joined into one by
-    // Xinerama, which Wine makes its monitors of; Xephyr lays them side by side from the left,
-    // tops in line, and X11 has one scale for all, the session's dpi. None: the one output.
+    // Several monitors. On mutter and KWin, their outputs, each at its own scale, in place of
+    // outputScale's one (whose scale they then ignore; its Xwayland scaling stands); KWin's are all
+    // of one size. On X11, in place of Xvfb's one screen, the X.Org server's dummy outputs, laid
+    // out by xrandr; under Wine, whose X11 driver finds no monitors there, the screens of Xephyr
+    // (which draws into an Xvfb of its own) joined by Xinerama, side by side from the left, tops in
+    // line. X11 has one scale for all, the session's dpi. None: the one output.
     QList<Monitor> monitors = {};
     // The program is to take Wayland of its own accord, under a desktop's compositor: then
     // startProgram() waits for no X11 window.
@@ -197,7 +198,8 @@ private:
     // The session's outputs: its monitors, or the one of outputScale or of its dpi.
     QList<Monitor> outputs() const;
     // Gives mutter's outputs their places, the primary one, and each the scale nearest its own
-    // that mutter offers, as GNOME's display settings do, and waits until Xwayland has taken them.
+    // that mutter offers, as GNOME's display settings do, and waits until Xwayland and mutter's own
+    // view of the X server have taken them.
     bool applyMutterLayout();
     bool waitForWindowManager(const QString &manager);
     // The environment of a desktop's window manager or compositor.

@@ -35,9 +35,9 @@ struct OutputScale {
     XwaylandScaling xwayland = XwaylandScaling::OwnPixels;
 };
 
-// One of the session's monitors (SessionOptions::monitors), as a desktop's display settings lay them out: its size in
-// its own pixels, its place in the layout (in those pixels where X11 programs get them), its scale, and whether it is
-// the primary one.
+// One of the session's monitors (SessionOptions::monitors), as a desktop's display settings lay
+// them out: its size in its own pixels, its place in the layout (in those pixels where X11
+// programs get them, else in logical pixels), its scale, and whether it is the primary one.
 struct Monitor {
     QSize size;
     QPoint place;
