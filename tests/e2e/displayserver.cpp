@@ -258,6 +258,11 @@ bool Session::waitForXMonitors(const QString &server)
     QList<XMonitor> expected;
     for (const Monitor &monitor : outputs())
         expected.append({QRect(monitor.place, monitor.size), monitor.primary});
+    return waitForXMonitors(server, expected);
+}
+
+bool Session::waitForXMonitors(const QString &server, QList<XMonitor> expected)
+{
     std::ranges::sort(expected, {},
                       [](const XMonitor &monitor) { return std::pair(monitor.geometry.x(), monitor.geometry.y()); });
     QList<XMonitor> seen;

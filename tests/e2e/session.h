@@ -181,8 +181,9 @@ private:
     bool startXephyr();
     bool startXorg();
     // Waits until the X server tells its programs of the session's monitors, each in its own
-    // pixels, with the primary one.
+    // pixels, with the primary one; or of these.
     bool waitForXMonitors(const QString &server);
+    bool waitForXMonitors(const QString &server, QList<XMonitor> expected);
     bool connectToX(const QString &authorityFile);
     bool startWayland();
 
@@ -201,6 +202,10 @@ private:
     // that mutter offers, as GNOME's display settings do, and waits until Xwayland and mutter's own
     // view of the X server have taken them.
     bool applyMutterLayout();
+    // Gives KWin 5.27's outputs their places, scales and priorities as Plasma's display daemon
+    // does once KWin runs (through kscreen-doctor, over the same protocol), and waits until
+    // Xwayland tells them, every output at the largest scale.
+    bool applyKWinLayout();
     bool waitForWindowManager(const QString &manager);
     // The environment of a desktop's window manager or compositor.
     QProcessEnvironment desktopEnvironment() const;

@@ -310,6 +310,7 @@ void tst_Scale::sharp()
 void tst_Scale::twoMonitors_data()
 {
     QTest::addColumn<e2e::Compositor>("compositor");
+    QTest::addColumn<e2e::XwaylandScaling>("xwayland");
     QTest::addColumn<QList<e2e::Monitor>>("monitors");
     // A laptop's panel and a monitor beside it, as GNOME's display settings lay them out with
     // whole-number scaling, X11 programs given each output's own pixels, in those pixels. Xft.dpi
@@ -317,8 +318,9 @@ void tst_Scale::twoMonitors_data()
     const QSize laptop(2560, 1600);
     const QSize monitor(1920, 1080);
     const auto row = [](const char *tag, const QList<e2e::Monitor> &monitors,
-                        e2e::Compositor compositor = e2e::Compositor::Mutter) {
-        QTest::newRow(tag) << compositor << monitors;
+                        e2e::Compositor compositor = e2e::Compositor::Mutter,
+                        e2e::XwaylandScaling xwayland = e2e::XwaylandScaling::OwnPixels) {
+        QTest::newRow(tag) << compositor << xwayland << monitors;
     };
     row("the monitor left at 100 %, the laptop right at 100 %, primary",
         {{monitor, {0, 0}, 1, false}, {laptop, {1920, 0}, 1, true}});
@@ -340,6 +342,18 @@ void tst_Scale::twoMonitors_data()
         {{monitor, {0, 0}, 1, false}, {laptop, {0, 1080}, 2, true}});
     row("the laptop above at 200 %, primary, the monitor below at 100 %",
         {{laptop, {0, 0}, 2, true}, {monitor, {0, 1600}, 1, false}});
+    // GNOME as Debian 13 has it: fractional scaling, X11 programs at the next whole scale of the
+    // largest, places in logical pixels. mutter gives X11 programs that layout times that scale,
+    // and scales their windows down on the other outputs; Xft.dpi is that scale's, as GNOME's
+    // settings daemon sets it from mutter's.
+    const e2e::Compositor gnome = e2e::Compositor::Mutter;
+    const e2e::XwaylandScaling nextWholeScale = e2e::XwaylandScaling::NextWholeScale;
+    row("GNOME, fractional, X11 at the next whole scale: the monitor left at 100 %, the laptop right at 200 %, primary",
+        {{monitor, {0, 0}, 1, false}, {laptop, {1920, 0}, 2, true}}, gnome, nextWholeScale);
+    row("GNOME, fractional, X11 at the next whole scale: the laptop left at 200 %, primary, the monitor right at 100 %",
+        {{laptop, {0, 0}, 2, true}, {monitor, {1280, 0}, 1, false}}, gnome, nextWholeScale);
+    row("GNOME, fractional, X11 at the next whole scale: the laptop left at 200 %, the monitor right at 100 %, primary",
+        {{laptop, {0, 0}, 2, false}, {monitor, {1280, 0}, 1, true}}, gnome, nextWholeScale);
     // Plasma 6 with two virtual outputs, which KWin makes of one size, and X11 programs that
     // scale themselves: KWin gives X11 programs every output at the largest scale and scales
     // their windows down on the others. Xft.dpi is that scale's, as Plasma sets it.
@@ -353,15 +367,21 @@ void tst_Scale::twoMonitors_data()
 void tst_Scale::twoMonitors()
 {
     QFETCH(e2e::Compositor, compositor);
+    QFETCH(e2e::XwaylandScaling, xwayland);
     QFETCH(QList<e2e::Monitor>, monitors);
-    if (compositor == e2e::Compositor::KWin && e2e::MajorVersion(QStringLiteral("kwin_wayland")) < 6)
-        QSKIP("KWin gives each output a scale of its own from version 6; 5.27 takes one for all");
+    if (xwayland == e2e::XwaylandScaling::NextWholeScale && e2e::MajorVersion(QStringLiteral("mutter")) < 48)
+        QSKIP("mutter gives X11 programs the next whole scale from version 48");
     const e2e::Monitor &primary = *std::ranges::find_if(monitors, &e2e::Monitor::primary);
+    // Where the compositor lays out in logical pixels (KWin; mutter at the next whole scale), X11
+    // programs have every output at the largest scale; else each output at its own.
+    const bool logicalLayout = compositor == e2e::Compositor::KWin || xwayland == e2e::XwaylandScaling::NextWholeScale;
+    const double largest = std::ceil(std::ranges::max(monitors, {}, &e2e::Monitor::scale).scale);
+    const auto scaleOnX = [&](const e2e::Monitor &monitor) { return logicalLayout ? largest : monitor.scale; };
     e2e::Mixer mixer({.server = e2e::DisplayServer::Wayland,
                       .compositor = compositor,
-                      .dpi = qRound(96 * primary.scale),
+                      .dpi = qRound(96 * scaleOnX(primary)),
                       .colorScheme = e2e::kDistinctColors,
-                      .outputScale = e2e::OutputScale{primary.scale, e2e::XwaylandScaling::OwnPixels},
+                      .outputScale = e2e::OutputScale{primary.scale, xwayland},
                       .monitors = monitors});
     QVERIFY2(mixer.open(), qPrintable(mixer.failure()));
     e2e::Session &session = mixer.session();
@@ -372,16 +392,10 @@ void tst_Scale::twoMonitors()
         byPlace, {}, [](const e2e::Monitor &monitor) { return std::pair(monitor.place.x(), monitor.place.y()); });
     const QList<e2e::XMonitor> seen = session.monitors();
     QCOMPARE(seen.size(), byPlace.size());
-    const auto onX = [&](const e2e::Monitor &monitor) {
+    const auto topLeft = [&](const e2e::Monitor &monitor) {
         const auto at =
             std::ranges::find_if(byPlace, [&](const e2e::Monitor &each) { return each.place == monitor.place; });
-        return seen[at - byPlace.begin()].geometry;
-    };
-    const auto topLeft = [&](const e2e::Monitor &monitor) { return onX(monitor).topLeft(); };
-    // The X11 pixels that show the design's pixel on the monitor: its scale times the X11 pixels
-    // the compositor gives each of its own (more where it scales X11 windows down there).
-    const auto scaleOnX = [&](const e2e::Monitor &monitor) {
-        return monitor.scale * onX(monitor).width() / monitor.size.width();
+        return seen[at - byPlace.begin()].geometry.topLeft();
     };
     // The design's client area at the monitor's scale, from the point on it.
     const auto designed = [&](const e2e::Monitor &monitor, QPoint place) {

@@ -3,6 +3,7 @@
 
 #include "windowmanagers.h"
 
+#include "services.h"
 #include "session.h"
 #include "text.h"
 #include "xcbreply.h"
@@ -155,6 +156,7 @@ bool Session::startDesktopCompositor()
     if (!writeScaleSettings(compositorEnvironment))
         return false;
     QString name;
+    bool kwinLaysOutLive = false;
     if (options_.compositor == Compositor::Mutter) {
         name = QStringLiteral("mutter");
         QStringList arguments = {QStringLiteral("--wayland"), QStringLiteral("--headless")};
@@ -183,6 +185,7 @@ bool Session::startDesktopCompositor()
                 return fail(QStringLiteral("kwin_wayland does not start (%1), nor can it be copied to %2")
                                 .arg(probe.errorString(), program));
         }
+        kwinLaysOutLive = !options_.monitors.isEmpty() && MajorVersion(program) < 6;
         // KWin takes the output's size in logical pixels, which --scale multiplies; several
         // outputs take their scales from the output configuration alone.
         const double scale = options_.outputScale && options_.monitors.isEmpty() ? options_.outputScale->scale : 1;
@@ -209,6 +212,8 @@ bool Session::startDesktopCompositor()
     xAuthority_ = lines.at(1);
     if (!connectToX(xAuthority_) || !waitForWindowManager(name))
         return false;
+    if (kwinLaysOutLive)
+        return applyKWinLayout();
     const bool laidOut = options_.outputScale || !options_.monitors.isEmpty();
     return !laidOut || options_.compositor != Compositor::Mutter || applyMutterLayout();
 }
@@ -236,19 +241,22 @@ bool Session::writeScaleSettings(QProcessEnvironment &compositorEnvironment)
         compositorEnvironment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
     } else if (options_.compositor == Compositor::KWin) {
         // Plasma's display settings, "Legacy applications (X11)": KWin 6 reads the choice, KWin
-        // 5.27 the scale that Plasma's display daemon writes for it.
+        // 5.27 the scale that Plasma's display daemon writes for it. With several outputs,
+        // kscreen-doctor writes that as it gives their scales (applyKWinLayout), the largest
+        // one's; KWin 5.27 tells Xwayland the new primary output only where the scale changes.
+        const QList<Monitor> monitors = outputs();
         const bool themselves = output.xwayland != XwaylandScaling::Logical;
         files.append(
             {QStringLiteral("kdeglobals"), QStringLiteral("[KScreen]\nXwaylandClientsScale=%1\n")
                                                .arg(themselves ? QStringLiteral("true") : QStringLiteral("false"))});
-        files.append(
-            {QStringLiteral("kwinrc"), QStringLiteral("[Xwayland]\nScale=%1\n").arg(themselves ? output.scale : 1.0)});
+        if (options_.monitors.isEmpty())
+            files.append({QStringLiteral("kwinrc"),
+                          QStringLiteral("[Xwayland]\nScale=%1\n").arg(themselves ? output.scale : 1.0)});
         // The outputs' scales, places (in logical pixels) and the primary one, first in priority:
-        // KWin 5.27 takes one scale for all from --scale, KWin 6 each from the output
-        // configuration that Plasma's display settings keep, by the output's connector.
+        // KWin 6 takes them from the output configuration that Plasma's display settings keep,
+        // by the output's connector (KWin 5.27 keeps none: applyKWinLayout gives them).
         QStringList scales;
         QStringList places;
-        const QList<Monitor> monitors = outputs();
         for (qsizetype index = 0; index < monitors.size(); ++index) {
             const Monitor &monitor = monitors[index];
             scales
@@ -273,6 +281,25 @@ bool Session::writeScaleSettings(QProcessEnvironment &compositorEnvironment)
             return fail(QStringLiteral("cannot write %1").arg(path));
     }
     return true;
+}
+
+bool Session::applyKWinLayout()
+{
+    const QList<Monitor> monitors = outputs();
+    const double largest = std::ranges::max(monitors, {}, &Monitor::scale).scale;
+    QStringList settings = {QStringLiteral("WAYLAND_DISPLAY=") + waylandDisplay_,
+                            QStringLiteral("QT_QPA_PLATFORM=wayland"), QStringLiteral("kscreen-doctor")};
+    QList<XMonitor> expected;
+    for (qsizetype index = 0; index < monitors.size(); ++index) {
+        const Monitor &monitor = monitors[index];
+        const QString output = QStringLiteral("output.Virtual-%1.").arg(index);
+        settings << output + QStringLiteral("position.%1,%2").arg(monitor.place.x()).arg(monitor.place.y())
+                 << output + QStringLiteral("scale.%1").arg(monitor.scale)
+                 << output + QStringLiteral("priority.%1").arg(monitor.primary ? 1 : index + 2);
+        expected.append({QRect(monitor.place * largest, QSizeF(monitor.size * largest / monitor.scale).toSize()),
+                         monitor.primary});
+    }
+    return runToEnd(QStringLiteral("env"), settings) && waitForXMonitors(QStringLiteral("Xwayland"), expected);
 }
 
 bool Session::applyMutterLayout()
@@ -404,7 +431,9 @@ bool Session::applyMutterLayout()
         return false;
     // mutter, as the X server's window manager, takes the new layout in from the X server in its
     // own time, and until then places a new window by the old one; it has once it tells each
-    // monitor's work area there (_GTK_WORKAREAS_D0, which GTK reads), one for each of RandR's.
+    // monitor's work area there (_GTK_WORKAREAS_D0, which GTK reads), one for each of RandR's,
+    // starting on it. (Where X11 programs get the next whole scale, RandR tells an output of a
+    // smaller scale in its mode's pixels, fewer than its work area's.)
     const auto workAreas = [this] {
         const QList<quint32> items = property32(root_, "_GTK_WORKAREAS_D0");
         QList<QRect> areas;
@@ -422,7 +451,7 @@ bool Session::applyMutterLayout()
             areasTold = workAreas();
             return areasTold.size() == onX.size() && std::ranges::all_of(onX, [&areasTold](const QRect &monitor) {
                        return std::ranges::any_of(areasTold,
-                                                  [&monitor](const QRect &area) { return monitor.contains(area); });
+                                                  [&monitor](const QRect &area) { return monitor.contains(area.topLeft()); });
                    });
         },
         kPatienceMs);
