@@ -136,6 +136,10 @@ public:
     // place, and of the size the window takes there. The request is made again while the
     // window is elsewhere, as icewm now and then passes one over.
     [[nodiscard]] bool moveProgramWindow(const QRect &clientArea);
+    // Presses the keys (X keysyms) together and releases them on mutter's own input, as a
+    // keyboard reaches it through its remote desktop (gnome-remote-desktop's way): its keyboard
+    // shortcuts and the focused Wayland window get them, which X11 input never reaches.
+    [[nodiscard]] bool pressOnCompositor(const QList<quint32> &keysyms);
     // What the screen shows in the rectangle, pixel for pixel; null where it leaves the screen.
     // Under a compositing manager, a rectangle inside the program's window is read from the
     // window's own contents.
@@ -231,6 +235,7 @@ private:
     QString winePrefix_;
     QString busAddress_;
     QString sessionBusName_;
+    QString remoteDesktop_; // mutter's remote desktop session, once pressOnCompositor starts one
     QString launcherBusName_; // the launcher's own bus, where a stand-in takes its place
     QString accessibilityBusName_;
     int displayHold_ = -1; // keeps the X display's number from other servers, with its lock file

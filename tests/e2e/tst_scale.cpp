@@ -13,6 +13,8 @@
 #include <string_view>
 #include <utility>
 
+#include <X11/keysym.h>
+
 // The program on GNOME's and Plasma's Wayland compositors, each with one output of 2560 x 1440
 // pixels at a scale as the desktop's display settings set it, and Xft.dpi as its settings
 // daemon sets it for X11 programs. Its pixels are the screen's own: an X11 window where the
@@ -489,10 +491,35 @@ void tst_Scale::twoMonitorsOnWayland()
     QVERIFY2(xWindows.isEmpty(), qPrintable(saw));
     QVERIFY2(window.made && window.outputScale > 0, qPrintable(saw));
     QVERIFY2(window.drawnAt(window.outputScale), qPrintable(saw));
-    const QSizeF onScreen = QSizeF(window.clientArea()) * window.scale();
-    const QSizeF designed = QSizeF(e2e::kClientAreaAt96Dpi.size()) * window.outputScale;
-    QCOMPARE_LE(std::abs(onScreen.width() - designed.width()), 2.0);
-    QCOMPARE_LE(std::abs(onScreen.height() - designed.height()), 2.0);
+    const auto sizeOnScreen = [&] {
+        const QSizeF onScreen = QSizeF(window.clientArea()) * window.scale();
+        const QSizeF designed = QSizeF(e2e::kClientAreaAt96Dpi.size()) * window.outputScale;
+        QCOMPARE_LE(std::abs(onScreen.width() - designed.width()), 2.0);
+        QCOMPARE_LE(std::abs(onScreen.height() - designed.height()), 2.0);
+    };
+    sizeOnScreen();
+    if (QTest::currentTestFailed())
+        return;
+    // Onto the other monitor by GNOME's keyboard shortcut, Super+Shift+Left or Right, as a user
+    // moves a window there: there it is drawn at that monitor's scale.
+    const auto on = std::ranges::find(monitors, double(window.outputScale), &e2e::Monitor::scale);
+    QVERIFY2(on != monitors.end(), qPrintable(saw));
+    const e2e::Monitor &other = monitors[on == monitors.begin() ? 1 : 0];
+    const quint32 towards = other.place.x() > on->place.x() ? XK_Right : XK_Left;
+    QVERIFY2(session.pressOnCompositor({XK_Super_L, XK_Shift_L, towards}), qPrintable(session.failure()));
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            debug += QString::fromLocal8Bit(session.program().readAllStandardError());
+            window = ReadWaylandWindow(debug);
+            return window.outputScale == other.scale && window.drawnAt(other.scale);
+        },
+        e2e::kPatienceMs));
+    const QString sawMoved = QStringLiteral("the program's lines:\n") + ScaleLines(debug).join(u'\n');
+    qInfo("moved onto an output of scale %d, buffer %dx%d at scale %g", window.outputScale, window.buffer.width(),
+          window.buffer.height(), window.scale());
+    QVERIFY2(window.outputScale == other.scale, qPrintable(sawMoved));
+    QVERIFY2(window.drawnAt(other.scale), qPrintable(sawMoved));
+    sizeOnScreen();
 }
 
 // A user who asks Qt for X11 gets it, even where the compositor scales X11 windows up.

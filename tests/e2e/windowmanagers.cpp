@@ -8,6 +8,9 @@
 #include "text.h"
 #include "xcbreply.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ranges>
 #include <utility>
 
 #include <fcntl.h>
@@ -281,6 +285,37 @@ bool Session::writeScaleSettings(QProcessEnvironment &compositorEnvironment)
             return fail(QStringLiteral("cannot write %1").arg(path));
     }
     return true;
+}
+
+bool Session::pressOnCompositor(const QList<quint32> &keysyms)
+{
+    const QString service = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
+    const QString session = service + QStringLiteral(".Session");
+    QDBusMessage reply;
+    const auto call = [&](const QString &path, const QString &interface, const QString &method,
+                          const QVariantList &arguments) {
+        QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+        message.setArguments(arguments);
+        reply = QDBusConnection(sessionBusName_).call(message, QDBus::Block, kPatienceMs);
+        return reply.type() == QDBusMessage::ReplyMessage
+               || fail(QStringLiteral("mutter's remote desktop: %1 failed: %2").arg(method, reply.errorMessage()));
+    };
+    // One session for the test's: mutter ends it, and the keyboard it adds, once the test's
+    // connection to the session bus goes.
+    if (remoteDesktop_.isEmpty()) {
+        if (!call(QStringLiteral("/org/gnome/Mutter/RemoteDesktop"), service, QStringLiteral("CreateSession"), {}))
+            return false;
+        const QString path = reply.arguments().value(0).value<QDBusObjectPath>().path();
+        if (!call(path, session, QStringLiteral("Start"), {}))
+            return false;
+        remoteDesktop_ = path;
+    }
+    const auto key = [&](quint32 keysym, bool pressed) {
+        return call(remoteDesktop_, session, QStringLiteral("NotifyKeyboardKeysym"),
+                    {QVariant::fromValue(keysym), pressed});
+    };
+    return std::ranges::all_of(keysyms, [&](quint32 keysym) { return key(keysym, true); })
+           && std::ranges::all_of(keysyms | std::views::reverse, [&](quint32 keysym) { return key(keysym, false); });
 }
 
 bool Session::applyKWinLayout()
