@@ -136,9 +136,11 @@ public:
     // place, and of the size the window takes there. The request is made again while the
     // window is elsewhere, as icewm now and then passes one over.
     [[nodiscard]] bool moveProgramWindow(const QRect &clientArea);
-    // Presses the keys (X keysyms) together and releases them on mutter's own input, as a
-    // keyboard reaches it through its remote desktop (gnome-remote-desktop's way): its keyboard
-    // shortcuts and the focused Wayland window get them, which X11 input never reaches.
+    // Gives mutter a keyboard of its own input, as one reaches it through its remote desktop
+    // (gnome-remote-desktop's way); the focused Wayland window is then told it has the keyboard.
+    [[nodiscard]] bool addCompositorKeyboard();
+    // Presses the keys (X keysyms) together and releases them on that keyboard: mutter's
+    // keyboard shortcuts and the focused Wayland window get them, which X11 input never reaches.
     [[nodiscard]] bool pressOnCompositor(const QList<quint32> &keysyms);
     // What the screen shows in the rectangle, pixel for pixel; null where it leaves the screen.
     // Under a compositing manager, a rectangle inside the program's window is read from the
@@ -210,6 +212,9 @@ private:
     // does once KWin runs (through kscreen-doctor, over the same protocol), and waits until
     // Xwayland tells them, every output at the largest scale.
     bool applyKWinLayout();
+    // Calls the method of mutter's remote desktop; its reply, if asked.
+    bool callRemoteDesktop(const QString &path, const QString &interface, const QString &method,
+                           const QVariantList &arguments, QDBusMessage *reply = nullptr);
     bool waitForWindowManager(const QString &manager);
     // The environment of a desktop's window manager or compositor.
     QProcessEnvironment desktopEnvironment() const;
@@ -235,7 +240,7 @@ private:
     QString winePrefix_;
     QString busAddress_;
     QString sessionBusName_;
-    QString remoteDesktop_; // mutter's remote desktop session, once pressOnCompositor starts one
+    QString remoteDesktop_; // mutter's remote desktop session, once addCompositorKeyboard starts one
     QString launcherBusName_; // the launcher's own bus, where a stand-in takes its place
     QString accessibilityBusName_;
     int displayHold_ = -1; // keeps the X display's number from other servers, with its lock file

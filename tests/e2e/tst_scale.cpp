@@ -4,6 +4,7 @@
 #include "mixer.h"
 #include "windowchecks.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QRegularExpression>
@@ -55,7 +56,7 @@ const std::pair<std::string_view, QColor> kCaptions[] = {
 QStringList ScaleLines(const QString &debug)
 {
     static const QRegularExpression line(
-        QStringLiteral("^.*(wl_output[@#]\\d+\\.(mode|scale)|wl_surface[@#]\\d+\\.enter|set_buffer_scale|preferred_"
+        QStringLiteral("^.*(wl_output[@#]\\d+\\.(mode|scale)|wl_(surface|keyboard)[@#]\\d+\\.(enter|leave)|set_buffer_scale|preferred_"
                        "scale|set_destination|"
                        "set_window_geometry|create_buffer|decoration_v1[@#]\\d+\\.configure).*$"),
         QRegularExpression::MultilineOption);
@@ -74,6 +75,7 @@ struct WaylandWindow {
     int bufferScale = 1;
     double preferredScale = 0; // the compositor's, once it tells one
     int outputScale = 0;       // the whole scale of the output it last entered, once it enters one
+    bool keyboard = false;     // it has the keyboard (wl_keyboard.enter, until leave)
     QSize destination;         // the viewport's, the surface's size in logical pixels
     QRect geometry;            // the window's in the surface, in logical pixels, Qt's frame included
     QPoint content;            // where the region it calls opaque, the widgets', starts
@@ -158,6 +160,8 @@ WaylandWindow ReadWaylandWindow(const QString &debug)
             surfaceOfViewport[argumentIds[0]] = argumentIds[1];
         else if (name == u"create_buffer" && values.size() >= 4)
             buffers[argumentIds.value(0)] = QSize(values[1], values[2]);
+        else if (interface == u"wl_keyboard" && (name == u"enter" || name == u"leave") && argumentIds.size() == 1)
+            window.keyboard = name == u"enter" && argumentIds[0] == surface;
         else if (interface == u"wl_output" && name == u"scale")
             outputScales[id] = values.value(0, 1);
         else if (interface == u"wl_region" && name == u"add" && values.size() == 4)
@@ -506,17 +510,40 @@ void tst_Scale::twoMonitorsOnWayland()
     QVERIFY2(on != monitors.end(), qPrintable(saw));
     const e2e::Monitor &other = monitors[on == monitors.begin() ? 1 : 0];
     const quint32 towards = other.place.x() > on->place.x() ? XK_Right : XK_Left;
-    QVERIFY2(session.pressOnCompositor({XK_Super_L, XK_Shift_L, towards}), qPrintable(session.failure()));
+    // The shortcut moves the focused window, which is told so once mutter has a keyboard.
+    QVERIFY2(session.addCompositorKeyboard(), qPrintable(session.failure()));
+    const bool focused = QTest::qWaitFor(
+        [&] {
+            debug += QString::fromLocal8Bit(session.program().readAllStandardError());
+            return ReadWaylandWindow(debug).keyboard;
+        },
+        e2e::kPatienceMs);
+    QVERIFY2(focused, qPrintable(QStringLiteral("the window was given no keyboard; the program's lines:\n")
+                                 + ScaleLines(debug).join(u'\n')));
+    // Pressed again while the window stays where it is, as mutter now and then passes over a
+    // shortcut on a loaded machine; once there, it goes no further.
+    int presses = 0;
+    QElapsedTimer sincePressed;
+    bool pressing = true;
     static_cast<void>(QTest::qWaitFor(
         [&] {
             debug += QString::fromLocal8Bit(session.program().readAllStandardError());
             window = ReadWaylandWindow(debug);
-            return window.outputScale == other.scale && window.drawnAt(other.scale);
+            if (window.outputScale == other.scale && window.drawnAt(other.scale))
+                return true;
+            if (!sincePressed.isValid() || sincePressed.elapsed() >= 2000) {
+                pressing = session.pressOnCompositor({XK_Super_L, XK_Shift_L, towards});
+                ++presses;
+                sincePressed.start();
+            }
+            return !pressing;
         },
         e2e::kPatienceMs));
-    const QString sawMoved = QStringLiteral("the program's lines:\n") + ScaleLines(debug).join(u'\n');
-    qInfo("moved onto an output of scale %d, buffer %dx%d at scale %g", window.outputScale, window.buffer.width(),
-          window.buffer.height(), window.scale());
+    QVERIFY2(pressing, qPrintable(session.failure()));
+    const QString sawMoved =
+        QStringLiteral("pressed %1 times; the program's lines:\n").arg(presses) + ScaleLines(debug).join(u'\n');
+    qInfo("moved onto an output of scale %d, buffer %dx%d at scale %g, pressed %d times", window.outputScale,
+          window.buffer.width(), window.buffer.height(), window.scale(), presses);
     QVERIFY2(window.outputScale == other.scale, qPrintable(sawMoved));
     QVERIFY2(window.drawnAt(other.scale), qPrintable(sawMoved));
     sizeOnScreen();

@@ -23,6 +23,7 @@
 #include <ranges>
 #include <utility>
 
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -287,34 +288,51 @@ bool Session::writeScaleSettings(QProcessEnvironment &compositorEnvironment)
     return true;
 }
 
-bool Session::pressOnCompositor(const QList<quint32> &keysyms)
+namespace {
+
+const QString kRemoteDesktop = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
+const QString kRemoteDesktopSession = kRemoteDesktop + QStringLiteral(".Session");
+
+} // namespace
+
+bool Session::callRemoteDesktop(const QString &path, const QString &interface, const QString &method,
+                                const QVariantList &arguments, QDBusMessage *reply)
 {
-    const QString service = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
-    const QString session = service + QStringLiteral(".Session");
-    QDBusMessage reply;
-    const auto call = [&](const QString &path, const QString &interface, const QString &method,
-                          const QVariantList &arguments) {
-        QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
-        message.setArguments(arguments);
-        reply = QDBusConnection(sessionBusName_).call(message, QDBus::Block, kPatienceMs);
-        return reply.type() == QDBusMessage::ReplyMessage
-               || fail(QStringLiteral("mutter's remote desktop: %1 failed: %2").arg(method, reply.errorMessage()));
-    };
+    QDBusMessage message = QDBusMessage::createMethodCall(kRemoteDesktop, path, interface, method);
+    message.setArguments(arguments);
+    const QDBusMessage answer = QDBusConnection(sessionBusName_).call(message, QDBus::Block, kPatienceMs);
+    if (reply)
+        *reply = answer;
+    return answer.type() == QDBusMessage::ReplyMessage
+           || fail(QStringLiteral("mutter's remote desktop: %1 failed: %2").arg(method, answer.errorMessage()));
+}
+
+bool Session::addCompositorKeyboard()
+{
     // One session for the test's: mutter ends it, and the keyboard it adds, once the test's
     // connection to the session bus goes.
-    if (remoteDesktop_.isEmpty()) {
-        if (!call(QStringLiteral("/org/gnome/Mutter/RemoteDesktop"), service, QStringLiteral("CreateSession"), {}))
-            return false;
-        const QString path = reply.arguments().value(0).value<QDBusObjectPath>().path();
-        if (!call(path, session, QStringLiteral("Start"), {}))
-            return false;
-        remoteDesktop_ = path;
-    }
+    if (!remoteDesktop_.isEmpty())
+        return true;
+    QDBusMessage made;
+    if (!callRemoteDesktop(QStringLiteral("/org/gnome/Mutter/RemoteDesktop"), kRemoteDesktop,
+                           QStringLiteral("CreateSession"), {}, &made))
+        return false;
+    const QString path = made.arguments().value(0).value<QDBusObjectPath>().path();
+    if (!callRemoteDesktop(path, kRemoteDesktopSession, QStringLiteral("Start"), {}))
+        return false;
+    remoteDesktop_ = path;
+    // mutter gives its seat the keyboard with the keyboard's first key: a Shift, pressed and
+    // released, which no window takes for input.
+    return pressOnCompositor({XK_Shift_L});
+}
+
+bool Session::pressOnCompositor(const QList<quint32> &keysyms)
+{
     const auto key = [&](quint32 keysym, bool pressed) {
-        return call(remoteDesktop_, session, QStringLiteral("NotifyKeyboardKeysym"),
-                    {QVariant::fromValue(keysym), pressed});
+        return callRemoteDesktop(remoteDesktop_, kRemoteDesktopSession, QStringLiteral("NotifyKeyboardKeysym"),
+                                 {QVariant::fromValue(keysym), pressed});
     };
-    return std::ranges::all_of(keysyms, [&](quint32 keysym) { return key(keysym, true); })
+    return addCompositorKeyboard() && std::ranges::all_of(keysyms, [&](quint32 keysym) { return key(keysym, true); })
            && std::ranges::all_of(keysyms | std::views::reverse, [&](quint32 keysym) { return key(keysym, false); });
 }
 
