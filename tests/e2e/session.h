@@ -240,7 +240,7 @@ private:
     QString winePrefix_;
     QString busAddress_;
     QString sessionBusName_;
-    QString remoteDesktop_; // mutter's remote desktop session, once addCompositorKeyboard starts one
+    QString remoteDesktop_;   // mutter's remote desktop session, once addCompositorKeyboard starts one
     QString launcherBusName_; // the launcher's own bus, where a stand-in takes its place
     QString accessibilityBusName_;
     int displayHold_ = -1; // keeps the X display's number from other servers, with its lock file

@@ -105,6 +105,15 @@ void tst_Frame::twoMonitors_data()
     row("icewm: the primary above, 192 dpi", IceWM, {{laptop, {0, 0}, 2, true}, {monitor, {0, 1600}, 2, false}}, 192);
     row("icewm: the primary right of three", IceWM,
         {{monitor, {0, 0}, 1, false}, {laptop, {1920, 0}, 1, false}, {monitor, {4480, 0}, 1, true}}, 96);
+    // mutter on X11 gives every output one scale, the session's.
+    row("GNOME X11 (mutter): the primary right", Mutter, {{monitor, {0, 0}, 1, false}, {laptop, {1920, 0}, 1, true}},
+        96);
+    row("GNOME X11 (mutter): the primary left, 192 dpi", Mutter,
+        {{laptop, {0, 0}, 2, true}, {monitor, {2560, 0}, 2, false}}, 192);
+    row("GNOME X11 (mutter): the primary right, the other lower", Mutter,
+        {{monitor, {0, 520}, 1, false}, {laptop, {1920, 0}, 1, true}}, 96);
+    row("GNOME X11 (mutter): the primary below", Mutter, {{monitor, {0, 0}, 1, false}, {laptop, {0, 1080}, 1, true}},
+        96);
     row("Plasma X11 (KWin): the primary right, 192 dpi", KWin,
         {{monitor, {0, 0}, 2, false}, {laptop, {1920, 0}, 2, true}}, 192);
     row("Plasma X11 (KWin): the primary right at 200 %, the other at 100 %, each screen scaled", KWin,

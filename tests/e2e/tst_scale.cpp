@@ -56,7 +56,8 @@ const std::pair<std::string_view, QColor> kCaptions[] = {
 QStringList ScaleLines(const QString &debug)
 {
     static const QRegularExpression line(
-        QStringLiteral("^.*(wl_output[@#]\\d+\\.(mode|scale)|wl_(surface|keyboard)[@#]\\d+\\.(enter|leave)|set_buffer_scale|preferred_"
+        QStringLiteral("^.*(wl_output[@#]\\d+\\.(mode|scale)|wl_(surface|keyboard)[@#]\\d+\\.(enter|leave)|set_buffer_"
+                       "scale|preferred_"
                        "scale|set_destination|"
                        "set_window_geometry|create_buffer|decoration_v1[@#]\\d+\\.configure).*$"),
         QRegularExpression::MultilineOption);

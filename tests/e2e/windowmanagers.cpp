@@ -68,7 +68,11 @@ bool Session::startWindowManager()
         break;
     }
     launch(manager, manager, arguments, desktopEnvironment());
-    return waitForWindowManager(manager);
+    if (!waitForWindowManager(manager))
+        return false;
+    // mutter lays the outputs out again as it starts, by its own configuration; GNOME's display
+    // settings then lay them out as on Wayland.
+    return options_.windowManager != WindowManager::Mutter || options_.monitors.isEmpty() || applyMutterLayout();
 }
 
 QProcessEnvironment Session::desktopEnvironment() const
@@ -349,8 +353,8 @@ bool Session::applyKWinLayout()
         settings << output + QStringLiteral("position.%1,%2").arg(monitor.place.x()).arg(monitor.place.y())
                  << output + QStringLiteral("scale.%1").arg(monitor.scale)
                  << output + QStringLiteral("priority.%1").arg(monitor.primary ? 1 : index + 2);
-        expected.append({QRect(monitor.place * largest, QSizeF(monitor.size * largest / monitor.scale).toSize()),
-                         monitor.primary});
+        expected.append(
+            {QRect(monitor.place * largest, QSizeF(monitor.size * largest / monitor.scale).toSize()), monitor.primary});
     }
     return runToEnd(QStringLiteral("env"), settings) && waitForXMonitors(QStringLiteral("Xwayland"), expected);
 }
@@ -376,48 +380,46 @@ bool Session::applyMutterLayout()
     if (state.isEmpty())
         return false;
     const QRegularExpressionMatch serial = QRegularExpression(QStringLiteral("^\\(uint32 (\\d+),")).match(state);
-    // Each monitor's connector, and the current mode with its scales among the modes that follow
-    // it, in the order of mutter's --virtual-monitor options.
+    // Each monitor's connector, in the order of mutter's --virtual-monitor options or of the X
+    // server's outputs, and the mode of the monitor's size among the modes that follow it, with
+    // its scales: the current one where that is of the size.
     struct Output {
         QString connector;
         QString mode;
-        QSize size;
         QList<double> scales;
     };
+    const QList<Monitor> monitors = outputs();
     QList<Output> connectors;
     static const QRegularExpression part(QStringLiteral("\\(\\('([^']+)', '[^']*', '[^']*', '[^']*'\\)|\\('([^']+)', "
                                                         "(\\d+), (\\d+), [\\d.]+, [\\d.]+, \\[([^\\]]*)\\], "
                                                         "\\{([^}]*)\\}\\)"));
     for (const QRegularExpressionMatch &match : part.globalMatch(state)) {
         if (match.hasCaptured(1)) {
-            connectors.append({match.captured(1), {}, {}, {}});
+            connectors.append({match.captured(1), {}, {}});
             continue;
         }
-        if (connectors.isEmpty() || !match.captured(6).contains(QStringLiteral("'is-current': <true>")))
+        const QSize size(match.captured(3).toInt(), match.captured(4).toInt());
+        const qsizetype index = connectors.size() - 1;
+        if (index < 0 || index >= monitors.size() || size != monitors[index].size)
             continue;
-        connectors.back().mode = match.captured(2);
-        connectors.back().size = QSize(match.captured(3).toInt(), match.captured(4).toInt());
+        Output &output = connectors.back();
+        if (!output.mode.isEmpty() && !match.captured(6).contains(QStringLiteral("'is-current': <true>")))
+            continue;
+        output.mode = match.captured(2);
+        output.scales.clear();
         for (const QString &scale : match.captured(5).split(QStringLiteral(", ")))
-            connectors.back().scales << scale.toDouble();
+            output.scales << scale.toDouble();
     }
-    const QList<Monitor> monitors = outputs();
     const bool told = serial.hasMatch() && connectors.size() == monitors.size()
                       && std::ranges::all_of(connectors, [](const Output &output) { return !output.scales.isEmpty(); });
     if (!told)
-        return fail(QStringLiteral("mutter tells no current mode of each of its %1 monitors: ").arg(monitors.size())
+        return fail(QStringLiteral("mutter tells no mode of the size of each of its %1 monitors: ").arg(monitors.size())
                     + state);
     QStringList logical;
     QList<double> scales;
     for (qsizetype index = 0; index < monitors.size(); ++index) {
         const Monitor &monitor = monitors[index];
         const Output &output = connectors[index];
-        if (output.size != monitor.size)
-            return fail(QStringLiteral("mutter's monitor %1 is %2x%3, not %4x%5")
-                            .arg(output.connector)
-                            .arg(output.size.width())
-                            .arg(output.size.height())
-                            .arg(monitor.size.width())
-                            .arg(monitor.size.height()));
         const double wanted = monitor.scale;
         scales << *std::ranges::min_element(output.scales, {},
                                             [wanted](double offered) { return std::abs(offered - wanted); });
@@ -466,21 +468,22 @@ bool Session::applyMutterLayout()
         const auto geometry = Owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, root_), nullptr));
         return geometry ? QSize(geometry->width, geometry->height) : QSize();
     };
-    bool xwaylandTook = false;
+    bool serverTook = false;
     if (options_.outputScale && options_.outputScale->xwayland != XwaylandScaling::OwnPixels) {
         // Where X11 programs get other pixels than the outputs', Xwayland's screen changes size.
         QRect ownPixels;
         for (const Monitor &monitor : monitors)
             ownPixels |= QRect(monitor.place, monitor.size);
-        xwaylandTook = QTest::qWaitFor([&] { return screenSize() != ownPixels.size(); }, kPatienceMs)
-                       || fail(QStringLiteral("Xwayland's screen stays %1x%2 at mutter's scales")
-                                   .arg(ownPixels.width())
-                                   .arg(ownPixels.height()));
+        serverTook = QTest::qWaitFor([&] { return screenSize() != ownPixels.size(); }, kPatienceMs)
+                     || fail(QStringLiteral("Xwayland's screen stays %1x%2 at mutter's scales")
+                                 .arg(ownPixels.width())
+                                 .arg(ownPixels.height()));
     } else {
-        // Xwayland tells X11 programs the layout as it comes, each output in its own pixels.
-        xwaylandTook = waitForXMonitors(QStringLiteral("Xwayland"));
+        // The X server tells X11 programs the layout as it comes, each output in its own pixels.
+        serverTook = waitForXMonitors(options_.server == DisplayServer::Wayland ? QStringLiteral("Xwayland")
+                                                                                : QStringLiteral("Xorg"));
     }
-    if (!xwaylandTook)
+    if (!serverTook)
         return false;
     // mutter, as the X server's window manager, takes the new layout in from the X server in its
     // own time, and until then places a new window by the old one; it has once it tells each
@@ -503,8 +506,8 @@ bool Session::applyMutterLayout()
                 onX << monitor.geometry;
             areasTold = workAreas();
             return areasTold.size() == onX.size() && std::ranges::all_of(onX, [&areasTold](const QRect &monitor) {
-                       return std::ranges::any_of(areasTold,
-                                                  [&monitor](const QRect &area) { return monitor.contains(area.topLeft()); });
+                       return std::ranges::any_of(
+                           areasTold, [&monitor](const QRect &area) { return monitor.contains(area.topLeft()); });
                    });
         },
         kPatienceMs);
@@ -513,7 +516,7 @@ bool Session::applyMutterLayout()
     QStringList areas;
     for (const QRect &area : areasTold)
         areas << Described(area);
-    return fail(QStringLiteral("mutter tells work areas %1 on Xwayland's monitors %2")
+    return fail(QStringLiteral("mutter tells work areas %1 on the X server's monitors %2")
                     .arg(areas.join(QStringLiteral(", ")), Described(this->monitors())));
 }
 
