@@ -77,9 +77,10 @@ struct SessionOptions {
     // Several monitors. On mutter and KWin, their outputs, each at its own scale, in place of
     // outputScale's one (whose scale they then ignore; its Xwayland scaling stands); KWin's are all
     // of one size. On X11, in place of Xvfb's one screen, the X.Org server's dummy outputs, laid
-    // out by xrandr; under Wine, whose X11 driver finds no monitors there, the screens of Xephyr
-    // (which draws into an Xvfb of its own) joined by Xinerama, side by side from the left, tops in
-    // line. X11 has one scale for all, the session's dpi. None: the one output.
+    // out by xrandr, and under mutter by its display configuration again; under Wine, whose X11
+    // driver finds no monitors there, the screens of Xephyr (which draws into an Xvfb of its own)
+    // joined by Xinerama, side by side from the left, tops in line. X11 has one scale for all,
+    // the session's dpi. None: the one output.
     QList<Monitor> monitors = {};
     // The program is to take Wayland of its own accord, under a desktop's compositor: then
     // startProgram() waits for no X11 window.
