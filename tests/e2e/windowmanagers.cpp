@@ -9,6 +9,7 @@
 #include "xcbreply.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDir>
@@ -376,6 +377,17 @@ bool Session::applyMutterLayout()
                    ? QString::fromUtf8(told)
                    : QString();
     };
+    // mutter on X11 may manage windows before it serves its display configuration.
+    const bool serving = QTest::qWaitFor(
+        [this] {
+            return QDBusConnection(sessionBusName_)
+                .interface()
+                ->isServiceRegistered(QStringLiteral("org.gnome.Mutter.DisplayConfig"))
+                .value();
+        },
+        kPatienceMs);
+    if (!serving)
+        return fail(QStringLiteral("mutter does not serve org.gnome.Mutter.DisplayConfig"));
     const QString state = currentState();
     if (state.isEmpty())
         return false;
