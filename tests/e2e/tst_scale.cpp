@@ -349,6 +349,8 @@ void tst_Scale::twoMonitors_data()
         {{monitor, {0, 0}, 1, false}, {laptop, {0, 1080}, 2, true}});
     row("the laptop above at 200 %, primary, the monitor below at 100 %",
         {{laptop, {0, 0}, 2, true}, {monitor, {0, 1600}, 1, false}});
+    row("a monitor, the laptop at 200 % and a monitor, the right one primary",
+        {{monitor, {0, 0}, 1, false}, {laptop, {1920, 0}, 2, false}, {monitor, {4480, 0}, 1, true}});
     // GNOME as Debian 13 has it: fractional scaling, X11 programs at the next whole scale of the
     // largest, places in logical pixels. mutter gives X11 programs that layout times that scale,
     // and scales their windows down on the other outputs; Xft.dpi is that scale's, as GNOME's
