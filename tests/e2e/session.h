@@ -140,8 +140,9 @@ public:
     // Gives mutter a keyboard of its own input, as one reaches it through its remote desktop
     // (gnome-remote-desktop's way); the focused Wayland window is then told it has the keyboard.
     [[nodiscard]] bool addCompositorKeyboard();
-    // Presses the keys (X keysyms) together and releases them on that keyboard: mutter's
-    // keyboard shortcuts and the focused Wayland window get them, which X11 input never reaches.
+    // Presses the keys (X keysyms) together and releases them on that keyboard, once added:
+    // mutter's keyboard shortcuts and the focused Wayland window get them, which X11 input never
+    // reaches.
     [[nodiscard]] bool pressOnCompositor(const QList<quint32> &keysyms);
     // What the screen shows in the rectangle, pixel for pixel; null where it leaves the screen.
     // Under a compositing manager, a rectangle inside the program's window is read from the
@@ -205,9 +206,10 @@ private:
     bool writeScaleSettings(QProcessEnvironment &compositorEnvironment);
     // The session's outputs: its monitors, or the one of outputScale or of its dpi.
     QList<Monitor> outputs() const;
-    // Gives mutter's outputs their places, the primary one, and each the scale nearest its own
-    // that mutter offers, as GNOME's display settings do, and waits until Xwayland and mutter's own
-    // view of the X server have taken them.
+    // Once mutter serves its display configuration, gives its outputs their places, the primary
+    // one, and each the mode of its size and the scale nearest its own that mutter offers, as
+    // GNOME's display settings do, and waits until the X server (Xwayland, or the X.Org server
+    // under mutter on X11) and mutter's own view of it have taken them.
     bool applyMutterLayout();
     // Gives KWin 5.27's outputs their places, scales and priorities as Plasma's display daemon
     // does once KWin runs (through kscreen-doctor, over the same protocol), and waits until

@@ -21,8 +21,11 @@
 // daemon sets it for X11 programs. Its pixels are the screen's own: an X11 window where the
 // compositor gives X11 programs the output's pixels, the design's size times the scale; a
 // Wayland window, drawn at the output's scale, where the compositor would scale an X11 window up.
-// With two or three outputs of their own scales, the X11 window opens on the primary one at its
-// scale, and moved onto another takes that one's.
+// With two or three outputs of their own scales, the X11 window opens on the primary one at the
+// scale X11 programs get there, and moved onto another takes that one's: each output's own where
+// the compositor gives X11 programs each output's pixels, the largest on every output where it
+// lays out in logical pixels and scales X11 windows down itself. The Wayland window, moved onto
+// another output by the desktop's shortcut, is drawn at that output's scale.
 class tst_Scale : public QObject
 {
     Q_OBJECT
@@ -50,16 +53,16 @@ const std::pair<std::string_view, QColor> kCaptions[] = {
 
 // What the program tells the compositor and hears from it of scales and sizes, in its
 // WAYLAND_DEBUG lines (libwayland 1.22 names an object interface#id, before that interface@id):
-// the outputs' modes and scales, the buffer scale it sets, the fractional scale the compositor
-// prefers for its surface (wp_fractional_scale_v1, in 120ths), its viewport, window geometry and
-// buffers, and who draws its frame.
+// the outputs' modes and scales, the outputs its surface enters and leaves and whether it has the
+// keyboard, the buffer scale it sets, the fractional scale the compositor prefers for its surface
+// (wp_fractional_scale_v1, in 120ths), its viewport, window geometry and buffers, and who draws
+// its frame.
 QStringList ScaleLines(const QString &debug)
 {
     static const QRegularExpression line(
-        QStringLiteral("^.*(wl_output[@#]\\d+\\.(mode|scale)|wl_(surface|keyboard)[@#]\\d+\\.(enter|leave)|set_buffer_"
-                       "scale|preferred_"
-                       "scale|set_destination|"
-                       "set_window_geometry|create_buffer|decoration_v1[@#]\\d+\\.configure).*$"),
+        QStringLiteral("^.*(wl_output[@#]\\d+\\.(mode|scale)|wl_(surface|keyboard)[@#]\\d+\\.(enter|leave)|"
+                       "set_buffer_scale|preferred_scale|set_destination|set_window_geometry|create_buffer|"
+                       "decoration_v1[@#]\\d+\\.configure).*$"),
         QRegularExpression::MultilineOption);
     QStringList lines;
     for (const QRegularExpressionMatch &match : line.globalMatch(debug))
@@ -363,7 +366,7 @@ void tst_Scale::twoMonitors_data()
         {{laptop, {0, 0}, 2, true}, {monitor, {1280, 0}, 1, false}}, gnome, nextWholeScale);
     row("GNOME, fractional, X11 at the next whole scale: the laptop left at 200 %, the monitor right at 100 %, primary",
         {{laptop, {0, 0}, 2, false}, {monitor, {1280, 0}, 1, true}}, gnome, nextWholeScale);
-    // Plasma 6 with two virtual outputs, which KWin makes of one size, and X11 programs that
+    // Plasma with two virtual outputs, which KWin makes of one size, and X11 programs that
     // scale themselves: KWin gives X11 programs every output at the largest scale and scales
     // their windows down on the others. Xft.dpi is that scale's, as Plasma sets it.
     const e2e::Compositor plasma = e2e::Compositor::KWin;
@@ -384,7 +387,9 @@ void tst_Scale::twoMonitors()
     // Where the compositor lays out in logical pixels (KWin; mutter at the next whole scale), X11
     // programs have every output at the largest scale; else each output at its own.
     const bool logicalLayout = compositor == e2e::Compositor::KWin || xwayland == e2e::XwaylandScaling::NextWholeScale;
-    const double largest = std::ceil(std::ranges::max(monitors, {}, &e2e::Monitor::scale).scale);
+    double largest = std::ranges::max(monitors, {}, &e2e::Monitor::scale).scale;
+    if (xwayland == e2e::XwaylandScaling::NextWholeScale)
+        largest = std::ceil(largest);
     const auto scaleOnX = [&](const e2e::Monitor &monitor) { return logicalLayout ? largest : monitor.scale; };
     e2e::Mixer mixer({.server = e2e::DisplayServer::Wayland,
                       .compositor = compositor,
@@ -457,7 +462,8 @@ void tst_Scale::twoMonitors()
 
 // Where mutter scales X11 windows up on two monitors of their own scales (fractional scaling, its
 // layout in logical pixels), the program takes Wayland: mutter places the window, and the window
-// is drawn at the scale of the output it enters.
+// is drawn at the scale of the output it enters, and again at the other's once the user moves it
+// there by GNOME's shortcut.
 void tst_Scale::twoMonitorsOnWayland_data()
 {
     QTest::addColumn<QList<e2e::Monitor>>("monitors");
@@ -483,46 +489,50 @@ void tst_Scale::twoMonitorsOnWayland()
     e2e::Session &session = mixer.session();
     QString debug;
     WaylandWindow window;
+    // The window as the program's lines so far tell it.
+    const auto readWindow = [&] {
+        debug += QString::fromLocal8Bit(session.program().readAllStandardError());
+        window = ReadWaylandWindow(debug);
+    };
+    const auto saw = [&] { return QStringLiteral("the program's lines:\n") + ScaleLines(debug).join(u'\n'); };
     QList<xcb_window_t> xWindows;
     static_cast<void>(QTest::qWaitFor(
         [&] {
-            debug += QString::fromLocal8Bit(session.program().readAllStandardError());
-            window = ReadWaylandWindow(debug);
+            readWindow();
             xWindows = session.programWindows();
             return (window.outputScale > 0 && window.drawnAt(window.outputScale)) || !xWindows.isEmpty();
         },
         e2e::kPatienceMs));
-    const QString saw = QStringLiteral("the program's lines:\n") + ScaleLines(debug).join(u'\n');
     qInfo("a Wayland window on an output of scale %d, buffer %dx%d at scale %g", window.outputScale,
           window.buffer.width(), window.buffer.height(), window.scale());
-    QVERIFY2(xWindows.isEmpty(), qPrintable(saw));
-    QVERIFY2(window.made && window.outputScale > 0, qPrintable(saw));
-    QVERIFY2(window.drawnAt(window.outputScale), qPrintable(saw));
-    const auto sizeOnScreen = [&] {
+    QVERIFY2(xWindows.isEmpty(), qPrintable(saw()));
+    QVERIFY2(window.made && window.outputScale > 0, qPrintable(saw()));
+    QVERIFY2(window.drawnAt(window.outputScale), qPrintable(saw()));
+    const auto verifySizeOnScreen = [&] {
         const QSizeF onScreen = QSizeF(window.clientArea()) * window.scale();
         const QSizeF designed = QSizeF(e2e::kClientAreaAt96Dpi.size()) * window.outputScale;
         QCOMPARE_LE(std::abs(onScreen.width() - designed.width()), 2.0);
         QCOMPARE_LE(std::abs(onScreen.height() - designed.height()), 2.0);
     };
-    sizeOnScreen();
+    verifySizeOnScreen();
     if (QTest::currentTestFailed())
         return;
     // Onto the other monitor by GNOME's keyboard shortcut, Super+Shift+Left or Right, as a user
-    // moves a window there: there it is drawn at that monitor's scale.
+    // moves a window there: there it is drawn at that monitor's scale. Each row's monitors are of
+    // scales unlike each other's, which tell the one the window is on.
     const auto on = std::ranges::find(monitors, double(window.outputScale), &e2e::Monitor::scale);
-    QVERIFY2(on != monitors.end(), qPrintable(saw));
+    QVERIFY2(on != monitors.end(), qPrintable(saw()));
     const e2e::Monitor &other = monitors[on == monitors.begin() ? 1 : 0];
     const quint32 towards = other.place.x() > on->place.x() ? XK_Right : XK_Left;
     // The shortcut moves the focused window, which is told so once mutter has a keyboard.
     QVERIFY2(session.addCompositorKeyboard(), qPrintable(session.failure()));
     const bool focused = QTest::qWaitFor(
         [&] {
-            debug += QString::fromLocal8Bit(session.program().readAllStandardError());
-            return ReadWaylandWindow(debug).keyboard;
+            readWindow();
+            return window.keyboard;
         },
         e2e::kPatienceMs);
-    QVERIFY2(focused, qPrintable(QStringLiteral("the window was given no keyboard; the program's lines:\n")
-                                 + ScaleLines(debug).join(u'\n')));
+    QVERIFY2(focused, qPrintable(QStringLiteral("the window was given no keyboard; ") + saw()));
     // Pressed again while the window stays where it is, as mutter now and then passes over a
     // shortcut on a loaded machine; once there, it goes no further.
     int presses = 0;
@@ -530,8 +540,7 @@ void tst_Scale::twoMonitorsOnWayland()
     bool pressing = true;
     static_cast<void>(QTest::qWaitFor(
         [&] {
-            debug += QString::fromLocal8Bit(session.program().readAllStandardError());
-            window = ReadWaylandWindow(debug);
+            readWindow();
             if (window.outputScale == other.scale && window.drawnAt(other.scale))
                 return true;
             if (!sincePressed.isValid() || sincePressed.elapsed() >= 2000) {
@@ -543,13 +552,12 @@ void tst_Scale::twoMonitorsOnWayland()
         },
         e2e::kPatienceMs));
     QVERIFY2(pressing, qPrintable(session.failure()));
-    const QString sawMoved =
-        QStringLiteral("pressed %1 times; the program's lines:\n").arg(presses) + ScaleLines(debug).join(u'\n');
+    const QString sawMoved = QStringLiteral("pressed %1 times; ").arg(presses) + saw();
     qInfo("moved onto an output of scale %d, buffer %dx%d at scale %g, pressed %d times", window.outputScale,
           window.buffer.width(), window.buffer.height(), window.scale(), presses);
     QVERIFY2(window.outputScale == other.scale, qPrintable(sawMoved));
     QVERIFY2(window.drawnAt(other.scale), qPrintable(sawMoved));
-    sizeOnScreen();
+    verifySizeOnScreen();
 }
 
 // A user who asks Qt for X11 gets it, even where the compositor scales X11 windows up.

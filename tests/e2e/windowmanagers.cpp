@@ -35,6 +35,11 @@ namespace {
 // The pixels of a scaled output (SessionOptions::outputScale).
 constexpr QSize kScaledOutput(2560, 1440);
 
+// mutter's services on the session bus.
+const QString kDisplayConfig = QStringLiteral("org.gnome.Mutter.DisplayConfig");
+const QString kRemoteDesktop = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
+const QString kRemoteDesktopSession = kRemoteDesktop + QStringLiteral(".Session");
+
 } // namespace
 
 QList<Monitor> Session::outputs() const
@@ -166,7 +171,7 @@ bool Session::startDesktopCompositor()
     if (!writeScaleSettings(compositorEnvironment))
         return false;
     QString name;
-    bool kwinLaysOutLive = false;
+    bool kwinKeepsNoLayout = false;
     if (options_.compositor == Compositor::Mutter) {
         name = QStringLiteral("mutter");
         QStringList arguments = {QStringLiteral("--wayland"), QStringLiteral("--headless")};
@@ -195,9 +200,9 @@ bool Session::startDesktopCompositor()
                 return fail(QStringLiteral("kwin_wayland does not start (%1), nor can it be copied to %2")
                                 .arg(probe.errorString(), program));
         }
-        kwinLaysOutLive = !options_.monitors.isEmpty() && MajorVersion(program) < 6;
+        kwinKeepsNoLayout = !options_.monitors.isEmpty() && MajorVersion(program) < 6;
         // KWin takes the output's size in logical pixels, which --scale multiplies; several
-        // outputs take their scales from the output configuration alone.
+        // outputs take their scales from the output configuration (KWin 6) or applyKWinLayout.
         const double scale = options_.outputScale && options_.monitors.isEmpty() ? options_.outputScale->scale : 1;
         launch(name, program,
                {QStringLiteral("--virtual"), QStringLiteral("--xwayland"), QStringLiteral("--output-count"),
@@ -222,7 +227,7 @@ bool Session::startDesktopCompositor()
     xAuthority_ = lines.at(1);
     if (!connectToX(xAuthority_) || !waitForWindowManager(name))
         return false;
-    if (kwinLaysOutLive)
+    if (kwinKeepsNoLayout)
         return applyKWinLayout();
     const bool laidOut = options_.outputScale || !options_.monitors.isEmpty();
     return !laidOut || options_.compositor != Compositor::Mutter || applyMutterLayout();
@@ -253,7 +258,8 @@ bool Session::writeScaleSettings(QProcessEnvironment &compositorEnvironment)
         // Plasma's display settings, "Legacy applications (X11)": KWin 6 reads the choice, KWin
         // 5.27 the scale that Plasma's display daemon writes for it. With several outputs,
         // kscreen-doctor writes that as it gives their scales (applyKWinLayout), the largest
-        // one's; KWin 5.27 tells Xwayland the new primary output only where the scale changes.
+        // one's; not written here, since KWin 5.27 tells Xwayland a new primary output only
+        // where that scale changes from the one it started with.
         const QList<Monitor> monitors = outputs();
         const bool themselves = output.xwayland != XwaylandScaling::Logical;
         files.append(
@@ -293,13 +299,6 @@ bool Session::writeScaleSettings(QProcessEnvironment &compositorEnvironment)
     return true;
 }
 
-namespace {
-
-const QString kRemoteDesktop = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
-const QString kRemoteDesktopSession = kRemoteDesktop + QStringLiteral(".Session");
-
-} // namespace
-
 bool Session::callRemoteDesktop(const QString &path, const QString &interface, const QString &method,
                                 const QVariantList &arguments, QDBusMessage *reply)
 {
@@ -333,11 +332,13 @@ bool Session::addCompositorKeyboard()
 
 bool Session::pressOnCompositor(const QList<quint32> &keysyms)
 {
+    if (remoteDesktop_.isEmpty())
+        return fail(QStringLiteral("mutter has no keyboard of the test's yet"));
     const auto key = [&](quint32 keysym, bool pressed) {
         return callRemoteDesktop(remoteDesktop_, kRemoteDesktopSession, QStringLiteral("NotifyKeyboardKeysym"),
                                  {QVariant::fromValue(keysym), pressed});
     };
-    return addCompositorKeyboard() && std::ranges::all_of(keysyms, [&](quint32 keysym) { return key(keysym, true); })
+    return std::ranges::all_of(keysyms, [&](quint32 keysym) { return key(keysym, true); })
            && std::ranges::all_of(keysyms | std::views::reverse, [&](quint32 keysym) { return key(keysym, false); });
 }
 
@@ -354,8 +355,8 @@ bool Session::applyKWinLayout()
         settings << output + QStringLiteral("position.%1,%2").arg(monitor.place.x()).arg(monitor.place.y())
                  << output + QStringLiteral("scale.%1").arg(monitor.scale)
                  << output + QStringLiteral("priority.%1").arg(monitor.primary ? 1 : index + 2);
-        expected.append(
-            {QRect(monitor.place * largest, QSizeF(monitor.size * largest / monitor.scale).toSize()), monitor.primary});
+        expected.append({QRect(monitor.place * largest, (QSizeF(monitor.size) * largest / monitor.scale).toSize()),
+                         monitor.primary});
     }
     return runToEnd(QStringLiteral("env"), settings) && waitForXMonitors(QStringLiteral("Xwayland"), expected);
 }
@@ -363,10 +364,10 @@ bool Session::applyKWinLayout()
 bool Session::applyMutterLayout()
 {
     const QStringList call = {QStringLiteral("call"),          QStringLiteral("--session"),
-                              QStringLiteral("--dest"),        QStringLiteral("org.gnome.Mutter.DisplayConfig"),
+                              QStringLiteral("--dest"),        kDisplayConfig,
                               QStringLiteral("--object-path"), QStringLiteral("/org/gnome/Mutter/DisplayConfig"),
                               QStringLiteral("--method")};
-    const QString interface = QStringLiteral("org.gnome.Mutter.DisplayConfig.");
+    const QString interface = kDisplayConfig + u'.';
     // GDBus's text of (serial, [((connector, ...), [(mode, width, height, rate, preferred scale,
     // [supported scales], {properties})], ...)], [(x, y, scale, transform, primary, [monitors],
     // {properties})], ...); empty on failure.
@@ -379,15 +380,10 @@ bool Session::applyMutterLayout()
     };
     // mutter on X11 may manage windows before it serves its display configuration.
     const bool serving = QTest::qWaitFor(
-        [this] {
-            return QDBusConnection(sessionBusName_)
-                .interface()
-                ->isServiceRegistered(QStringLiteral("org.gnome.Mutter.DisplayConfig"))
-                .value();
-        },
+        [this] { return QDBusConnection(sessionBusName_).interface()->isServiceRegistered(kDisplayConfig).value(); },
         kPatienceMs);
     if (!serving)
-        return fail(QStringLiteral("mutter does not serve org.gnome.Mutter.DisplayConfig"));
+        return fail(QStringLiteral("mutter does not serve ") + kDisplayConfig);
     const QString state = currentState();
     if (state.isEmpty())
         return false;
@@ -490,6 +486,32 @@ bool Session::applyMutterLayout()
                      || fail(QStringLiteral("Xwayland's screen stays %1x%2 at mutter's scales")
                                  .arg(ownPixels.width())
                                  .arg(ownPixels.height()));
+        // Of several outputs, RandR tells the places, mutter's logical ones times the scale X11
+        // programs get, and the primary; not always their sizes (mutter 48 tells an output of a
+        // smaller scale than the next whole one in its mode's pixels).
+        const double xScale = options_.outputScale->xwayland == XwaylandScaling::NextWholeScale
+                                  ? std::ceil(std::ranges::max(monitors, {}, &Monitor::scale).scale)
+                                  : 1;
+        const auto topLefts = [](QList<std::pair<QPoint, bool>> places) {
+            std::ranges::sort(places, {},
+                              [](const auto &place) { return std::pair(place.first.x(), place.first.y()); });
+            return places;
+        };
+        QList<std::pair<QPoint, bool>> expected;
+        for (const Monitor &monitor : monitors)
+            expected.append({monitor.place * xScale, monitor.primary});
+        expected = topLefts(expected);
+        const auto seen = [&] {
+            QList<std::pair<QPoint, bool>> places;
+            for (const XMonitor &monitor : this->monitors())
+                places.append({monitor.geometry.topLeft(), monitor.primary});
+            return topLefts(places);
+        };
+        serverTook = serverTook
+                     && (monitors.size() < 2 || QTest::qWaitFor([&] { return seen() == expected; }, kPatienceMs)
+                         || fail(QStringLiteral("Xwayland's monitors are %1, not at mutter's places times %2")
+                                     .arg(Described(this->monitors()))
+                                     .arg(xScale)));
     } else {
         // The X server tells X11 programs the layout as it comes, each output in its own pixels.
         serverTook = waitForXMonitors(options_.server == DisplayServer::Wayland ? QStringLiteral("Xwayland")
