@@ -199,10 +199,10 @@ void tst_Win32Frame::primaryMonitor()
     QFETCH(int, dpi);
     QFETCH(QList<e2e::Monitor>, monitors);
     QFETCH(QRect, clientArea);
-    // Wine 10 tells its programs two monitors here, each at the primary's place and of its size
-    // (from Xinerama's screens under Xephyr, and from RandR's outputs under the X.Org server
-    // alike), and puts the primary's top-left at the X screen's: what the rows would measure is
-    // Wine's, not the program's.
+    // Wine 10 takes several monitors from RandR's providers alone, which none of the X servers
+    // here has. From Xinerama's screens it tells its programs two monitors, each at the primary's
+    // place and of its size, and puts the primary's top-left at the X screen's: what the rows
+    // would measure is Wine's, not the program's.
     if (e2e::MajorVersion(QStringLiteral("wine")) >= 10)
         QSKIP("Wine tells every monitor at the primary's place from version 10");
     e2e::Win32Mixer mixer(dpi, monitors);
