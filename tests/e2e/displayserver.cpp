@@ -261,13 +261,19 @@ bool Session::waitForXMonitors(const QString &server)
     return waitForXMonitors(server, expected);
 }
 
-bool Session::waitForXMonitors(const QString &server, QList<XMonitor> expected)
+bool Session::waitForXMonitors(const QString &server, QList<XMonitor> expected, bool sizes)
 {
     std::ranges::sort(expected, {},
                       [](const XMonitor &monitor) { return std::pair(monitor.geometry.x(), monitor.geometry.y()); });
+    const auto alike = [sizes](const XMonitor &seen, const XMonitor &wanted) {
+        return seen.primary == wanted.primary
+               && (sizes ? seen.geometry == wanted.geometry : seen.geometry.topLeft() == wanted.geometry.topLeft());
+    };
     QList<XMonitor> seen;
-    return QTest::qWaitFor([&] { return (seen = monitors()) == expected; }, kPatienceMs)
-           || fail(QStringLiteral("%1's monitors are %2, not %3").arg(server, Described(seen), Described(expected)));
+    return QTest::qWaitFor([&] { return std::ranges::equal(seen = monitors(), expected, alike); }, kPatienceMs)
+           || fail(QStringLiteral("%1's monitors are %2, not %3%4")
+                       .arg(server, Described(seen), Described(expected),
+                            sizes ? QString() : QStringLiteral(" at those places")));
 }
 
 bool Session::connectToX(const QString &authorityFile)

@@ -189,9 +189,10 @@ private:
     bool startXephyr();
     bool startXorg();
     // Waits until the X server tells its programs of the session's monitors, each in its own
-    // pixels, with the primary one; or of these.
+    // pixels, with the primary one; or of these, or of their places alone where it tells other
+    // sizes than theirs.
     bool waitForXMonitors(const QString &server);
-    bool waitForXMonitors(const QString &server, QList<XMonitor> expected);
+    bool waitForXMonitors(const QString &server, QList<XMonitor> expected, bool sizes = true);
     bool connectToX(const QString &authorityFile);
     bool startWayland();
 

@@ -492,26 +492,11 @@ bool Session::applyMutterLayout()
         const double xScale = options_.outputScale->xwayland == XwaylandScaling::NextWholeScale
                                   ? std::ceil(std::ranges::max(monitors, {}, &Monitor::scale).scale)
                                   : 1;
-        const auto topLefts = [](QList<std::pair<QPoint, bool>> places) {
-            std::ranges::sort(places, {},
-                              [](const auto &place) { return std::pair(place.first.x(), place.first.y()); });
-            return places;
-        };
-        QList<std::pair<QPoint, bool>> expected;
+        QList<XMonitor> expected;
         for (const Monitor &monitor : monitors)
-            expected.append({monitor.place * xScale, monitor.primary});
-        expected = topLefts(expected);
-        const auto seen = [&] {
-            QList<std::pair<QPoint, bool>> places;
-            for (const XMonitor &monitor : this->monitors())
-                places.append({monitor.geometry.topLeft(), monitor.primary});
-            return topLefts(places);
-        };
-        serverTook = serverTook
-                     && (monitors.size() < 2 || QTest::qWaitFor([&] { return seen() == expected; }, kPatienceMs)
-                         || fail(QStringLiteral("Xwayland's monitors are %1, not at mutter's places times %2")
-                                     .arg(Described(this->monitors()))
-                                     .arg(xScale)));
+            expected.append({QRect(monitor.place * xScale, monitor.size), monitor.primary});
+        serverTook =
+            serverTook && (monitors.size() < 2 || waitForXMonitors(QStringLiteral("Xwayland"), expected, false));
     } else {
         // The X server tells X11 programs the layout as it comes, each output in its own pixels.
         serverTook = waitForXMonitors(options_.server == DisplayServer::Wayland ? QStringLiteral("Xwayland")
